@@ -1,0 +1,2 @@
+#include "backup/BackupRun.h"
+void RunBackup(bool, const char*, const char*) {}

@@ -1,0 +1,6 @@
+// Replacing %NAME% references with values from the process environment.
+#pragma once
+
+#include <string>
+
+std::string ExpandVariables(const char* text);

@@ -1,0 +1,111 @@
+#include "plugin/LocalisedText.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "plugin/AnsiText.h"
+#include "plugin/HostObjects.h"
+#include "plugin/PluginState.h"
+
+namespace {
+
+char languageFilePath[PathFieldSize];
+char textCache[TextCount][TextSlotSize];
+
+constexpr size_t LanguageNameSize = 50;
+
+void ComposeLanguageFilePath(const char* name) {
+    snprintf(languageFilePath, sizeof languageFilePath, "%s\\%s_Quillvane.plng", GetState().keePassDir, name);
+}
+
+bool FileExists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RecordHostDirectory() {
+    char* dir = GetState().keePassDir;
+    dir[0] = '\0';
+    if (HostRef<IKpCommandLineArgs> commandLine = OpenCommandLine()) {
+        if (const char* exe = commandLine->GetExecutablePath()) CopyCut(dir, PathFieldSize, exe);
+    }
+    // Without a backslash there is no directory to keep.
+    char* slash = const_cast<char*>(FindLastAnsiChar(dir, '\\'));
+    *(slash ? slash : dir) = '\0';
+}
+
+// Cuts the name at the further right of its last '_' and last '-'.
+void ShortenLanguageName(char* name) {
+    const char* underscore = FindLastAnsiChar(name, '_');
+    const char* dash = FindLastAnsiChar(name, '-');
+    const char* cut = underscore > dash ? underscore : dash;
+    *(cut ? name + (cut - name) : name) = '\0';
+}
+
+// The one conversion a template may hold, e.g. 's' for "%s".
+char TemplateConversion(UINT number) {
+    switch (number) {
+        case 40017: return 's';
+        case 40018: return 'd';
+        case 40036: return 's';
+        default: return '\0';
+    }
+}
+
+// True when the text holds exactly one plain "%<conversion>" and otherwise
+// only "%%" pairs, so it can be filled with one value of the right kind.
+bool HoldsOnlyPlaceholder(const char* text, char conversion) {
+    int placeholders = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        if (*p != conversion) return false;
+        ++placeholders;
+    }
+    return placeholders == 1;
+}
+
+void ReadFromLanguageFile(char* slot, UINT number, const char* key) {
+    GetPrivateProfileStringA("Quillvane", key, "", slot, TextSlotSize, languageFilePath);
+    char conversion = TemplateConversion(number);
+    if (conversion && !HoldsOnlyPlaceholder(slot, conversion)) slot[0] = '\0';
+}
+
+void ReadBuiltIn(char* slot, UINT number) {
+    if (LoadStringA(GetState().moduleHandle, number, slot, TextSlotSize) <= 0) slot[0] = '\0';
+}
+
+// Turns each backslash-n pair into CR LF in place; the length stays.
+void ReplaceLineBreaks(char* slot) {
+    for (char* p = slot; (p = const_cast<char*>(FindAnsiPair(p, '\\', 'n'))) != nullptr; p += 2) {
+        p[0] = '\r';
+        p[1] = '\n';
+    }
+}
+
+}  // namespace
+
+void SelectLanguageFile(const char* languageName) {
+    RecordHostDirectory();
+    char name[LanguageNameSize];
+    CopyCut(name, languageName ? languageName : "");
+    ComposeLanguageFilePath(name);
+    if (FileExists(languageFilePath) || name[0] == '\0') return;
+    ShortenLanguageName(name);
+    ComposeLanguageFilePath(name);
+}
+
+const char* LoadText(UINT number, const char* key) {
+    static const char empty[] = "";
+    if (number < FirstTextNumber || number >= FirstTextNumber + TextCount) return empty;
+    char* slot = textCache[number - FirstTextNumber];
+    if (slot[0] != '\0') return slot;
+    if (key && key[0]) ReadFromLanguageFile(slot, number, key);
+    if (slot[0] == '\0') ReadBuiltIn(slot, number);
+    ReplaceLineBreaks(slot);
+    return slot;
+}
+
+const char* LanguageFilePath() {
+    return languageFilePath;
+}

@@ -1,0 +1,2 @@
+#include "plugin/MenuCommands.h"
+void OnMenuCommand(DWORD) {}

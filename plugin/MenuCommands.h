@@ -1,0 +1,6 @@
+// The plug-in submenu's commands.
+#pragma once
+
+#include <windows.h>
+
+void OnMenuCommand(DWORD commandId);

@@ -1,0 +1,146 @@
+#include "plugin/QuillvaneImpl.h"
+
+#include <cstring>
+#include <string>
+
+#include "backup/BackupRun.h"
+#include "plugin/AnsiText.h"
+#include "plugin/HostObjects.h"
+#include "plugin/LocalisedText.h"
+#include "plugin/MenuCommands.h"
+#include "plugin/PluginState.h"
+#include "settings/Settings.h"
+#include "ui/OptionsDialog.h"
+
+PluginMenuItem menuTable[MenuEntryCount];
+CQuillvaneImpl* thePlugin = nullptr;
+
+namespace {
+
+const char emptyMenuText[] = "";
+
+void FillMenuTable() {
+    memset(menuTable, 0, sizeof menuTable);
+    for (PluginMenuItem& item : menuTable) item.text = emptyMenuText;
+    menuTable[0] = {MenuSubmenuStart, 0, 0, LoadText(40029, "S_PLGNAME"), 0, 0};
+    menuTable[1] = {MenuGreyed, 0, 36, LoadText(40030, "S_MNU1"), 0, 0};
+    menuTable[3] = {MenuCheckBox, 0, 0, LoadText(40031, "S_MNU3"), 0, 0};
+    menuTable[4] = {MenuCheckBox, 0, 0, LoadText(40032, "S_MNU4"), 0, 0};
+    menuTable[5] = {0, 0, 5, LoadText(40033, "S_MNU5"), 0, 0};
+    menuTable[7] = {0, 0, 23, LoadText(40034, "S_MNU7"), 0, 0};
+    menuTable[8].flags = MenuSubmenuEnd;
+}
+
+const char* PathArgument(LPARAM first) {
+    return reinterpret_cast<const char*>(first);
+}
+
+void SetDatabaseDirectory() {
+    char directory[PathFieldSize];
+    CopyCut(directory, DirectoryPart(HostDatabasePath()).c_str());
+    SetEnvironmentValue("DBDIR", directory);
+}
+
+void ShowAbout(HWND mainWindow) {
+    MessageBoxA(mainWindow, LoadText(40015, "SM_ABOUT"), GetState().caption, MB_OK | MB_ICONINFORMATION);
+}
+
+void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
+    PluginState& state = GetState();
+    switch (code) {
+        case MsgMenuCommand:
+            OnMenuCommand(static_cast<DWORD>(first));
+            break;
+        case MsgShowConfiguration:
+            SetDatabaseDirectory();
+            ShowOptionsDialog(mainWindow);
+            break;
+        case MsgShowAbout:
+            ShowAbout(mainWindow);
+            break;
+        case MsgDatabaseSaved:
+        case MsgDatabaseSavedAs:
+            if (menuTable[EntryBackupOnSave].state != 0) RunBackup(false, PathArgument(first), state.prefixOnSave);
+            break;
+        case MsgDatabaseClosed:
+            menuTable[EntryBackupNow].flags = MenuGreyed;
+            break;
+        case MsgDatabaseOpened: {
+            menuTable[EntryBackupNow].flags = 0;
+            std::string path = HostDatabasePath();
+            if (menuTable[EntryBackupOnOpen].state == 1) RunBackup(false, path.c_str(), state.prefixOnOpen);
+            break;
+        }
+        case MsgInitialise:
+            LoadSettings();
+            break;
+        case MsgBackupNow:
+            RunBackup(true, PathArgument(first), state.prefixOnSave);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+bool IsPluginInterface(REFIID iid) {
+    return IsEqualGUID(iid, IID_IKpPlugin) || IsEqualGUID(iid, IID_IKpPlugin2);
+}
+
+CQuillvaneImpl::CQuillvaneImpl() : refCount(1) {
+    IKpHostApi* host = GetState().hostApi;
+    SelectLanguageFile(host ? host->GetLanguageName() : "");
+    FillMenuTable();
+}
+
+CQuillvaneImpl::~CQuillvaneImpl() {
+    if (thePlugin == this) thePlugin = nullptr;
+}
+
+HRESULT __stdcall CQuillvaneImpl::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    if (!IsPluginInterface(iid)) {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    *object = static_cast<IKpPlugin*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG __stdcall CQuillvaneImpl::AddRef() {
+    return ++refCount;
+}
+
+ULONG __stdcall CQuillvaneImpl::Release() {
+    ULONG count = --refCount;
+    if (count == 0) delete this;
+    return count;
+}
+
+BOOL __stdcall CQuillvaneImpl::OnMessage(DWORD code, LPARAM first, LPARAM) {
+    try {
+        Dispatch(HostMainWindow(), code, first);
+    } catch (...) {
+        // A failure inside a handler must never unwind into the host.
+    }
+    return TRUE;
+}
+
+const char* __stdcall CQuillvaneImpl::GetProperty(const char* name) {
+    if (name && strcmp(name, "CommandLineArgPrefix") == 0) return "quillvane.";
+    return nullptr;
+}
+
+HRESULT __stdcall CQuillvaneImpl::SetProperty(const char*, const char*) {
+    return E_FAIL;
+}
+
+DWORD __stdcall CQuillvaneImpl::GetMenuItemCount() {
+    return MenuEntryCount;
+}
+
+PluginMenuItem* __stdcall CQuillvaneImpl::GetMenuItems() {
+    return menuTable;
+}

@@ -1,0 +1,8 @@
+// The plug-in's options on the host's command line.
+#pragma once
+
+#include <windows.h>
+
+void ParseCommandLine();
+// Error box for a command-line value that cannot be used unchanged.
+void ReportArgumentError(HWND parent, const char* argument, const char* reason);

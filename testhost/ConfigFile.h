@@ -1,0 +1,32 @@
+// The test host's settings file.  A key is in one of three states: never
+// stored, stored with no value, or stored with a text (which may be empty).
+// Texts live in section [Settings], quoted so blanks survive; keys with no
+// value are listed in section [NoValue].
+#pragma once
+
+#include <set>
+#include <string>
+
+class ConfigFile {
+public:
+    enum class State { NeverStored, NoValue, Text };
+
+    explicit ConfigFile(std::string path);
+
+    const std::string& Path() const { return path_; }
+    State StateOf(const std::string& key) const;
+    // The stored text; empty for the other two states.
+    std::string Text(const std::string& key) const;
+    bool SetText(const std::string& key, const std::string& text);
+    bool SetNoValue(const std::string& key);
+    void Erase(const std::string& key);
+    void Clear();
+
+    // Makes every store of this key fail, as a host that refuses it would.
+    void RefuseStoresOf(const std::string& key) { refused_.insert(key); }
+    bool Refuses(const std::string& key) const { return refused_.count(key) != 0; }
+
+private:
+    std::string path_;
+    std::set<std::string> refused_;
+};

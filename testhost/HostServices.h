@@ -1,0 +1,90 @@
+// The host objects the test host hands to the plug-in: configuration stores,
+// the command line and the path utilities.  Each counts itself live in a
+// shared counter so tests can check that the plug-in released everything.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin/HostInterfaces.h"
+#include "testhost/ConfigFile.h"
+
+#define QV_RESERVED_SLOT(n) \
+    HRESULT __stdcall Reserved##n() override { return E_NOTIMPL; }
+
+// IKpUnknown with a reference count that starts at 1 and deletes at 0.
+template <class Interface>
+class CountedObject : public Interface {
+public:
+    CountedObject(REFIID iid, int& liveObjects) : iid_(iid), liveObjects_(liveObjects) { ++liveObjects_; }
+    virtual ~CountedObject() { --liveObjects_; }
+
+    HRESULT __stdcall QueryInterface(REFIID iid, void** object) override {
+        if (!IsEqualGUID(iid, iid_)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG __stdcall AddRef() override { return ++refCount_; }
+    ULONG __stdcall Release() override {
+        ULONG count = --refCount_;
+        if (count == 0) delete this;
+        return count;
+    }
+
+private:
+    GUID iid_;
+    int& liveObjects_;
+    ULONG refCount_ = 1;
+};
+
+class HostConfigStore final : public CountedObject<IKpConfigStore> {
+public:
+    HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects);
+
+    BOOL __stdcall GetString(const char* key, char* buffer) override;
+    BOOL __stdcall SetString(const char* key, const char* value) override;
+    BOOL __stdcall GetBool(const char* key, BOOL defaultValue) override;
+    BOOL __stdcall SetBool(const char* key, BOOL value) override;
+
+private:
+    ConfigFile& file_;
+    bool forWriting_;
+};
+
+// Options are written "-quillvane.NAME:VALUE"; names match without regard to case.
+class HostCommandLine final : public CountedObject<IKpCommandLineArgs> {
+public:
+    HostCommandLine(std::string executablePath, std::vector<std::string> arguments, int& liveObjects);
+
+    QV_RESERVED_SLOT(3)
+    const char* __stdcall GetExecutablePath() override;
+    const char* __stdcall GetOption(const char* name) override;
+    const char* __stdcall GetOptionAt(const char* name, DWORD index) override;
+    QV_RESERVED_SLOT(7)
+    const char* __stdcall GetArgumentText(const char* name, DWORD index) override;
+
+private:
+    // The index-th argument naming the option, or null.
+    const std::string* FindOccurrence(const char* name, DWORD index) const;
+
+    std::string executablePath_;
+    std::vector<std::string> arguments_;
+};
+
+class HostPathUtilities final : public CountedObject<IKpPathUtilities> {
+public:
+    explicit HostPathUtilities(int& liveObjects);
+
+    QV_RESERVED_SLOT(3) QV_RESERVED_SLOT(4) QV_RESERVED_SLOT(5) QV_RESERVED_SLOT(6)
+    QV_RESERVED_SLOT(7) QV_RESERVED_SLOT(8) QV_RESERVED_SLOT(9) QV_RESERVED_SLOT(10)
+    QV_RESERVED_SLOT(11) QV_RESERVED_SLOT(12) QV_RESERVED_SLOT(13) QV_RESERVED_SLOT(14)
+    QV_RESERVED_SLOT(15) QV_RESERVED_SLOT(16) QV_RESERVED_SLOT(17) QV_RESERVED_SLOT(18)
+    QV_RESERVED_SLOT(19) QV_RESERVED_SLOT(20) QV_RESERVED_SLOT(21)
+    BOOL __stdcall ValidatePath(const char* path, DWORD flags) override;
+    QV_RESERVED_SLOT(23)
+    DWORD __stdcall CreateDirectoryTree(const char* path, DWORD flags) override;
+};

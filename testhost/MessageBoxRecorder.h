@@ -1,0 +1,53 @@
+// Takes over MessageBoxA as imported by one module: records every box the
+// module shows and answers it at once, so no box ever waits for a person.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testhost/ImportHook.h"
+
+struct BoxRecord {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+    int answer;
+
+    UINT Icon() const { return type & MB_ICONMASK; }
+    UINT Buttons() const { return type & MB_TYPEMASK; }
+};
+
+class MessageBoxRecorder {
+public:
+    explicit MessageBoxRecorder(HMODULE module);
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    bool Installed() const { return hook_.Installed(); }
+    // The answer to the next box with more than one button.
+    void QueueAnswer(int answer) { answers_.push_back(answer); }
+    // The answer to questions when none is queued; IDYES at first.
+    void SetQuestionAnswer(int answer) { questionAnswer_ = answer; }
+    const std::vector<BoxRecord>& Boxes() const { return boxes_; }
+    void Clear() { boxes_.clear(); }
+    // Called with each box as it is answered.
+    std::function<void(const BoxRecord&)> onBox;
+
+    static int __stdcall Intercept(HWND owner, const char* text, const char* caption, UINT type);
+
+private:
+    int Answer(UINT type);
+
+    ImportHook hook_;
+    std::deque<int> answers_;
+    int questionAnswer_ = IDYES;
+    std::vector<BoxRecord> boxes_;
+};
+
+const char* IconName(UINT icon);
+const char* ButtonsName(UINT buttons);
+const char* AnswerName(int answer);

@@ -1,0 +1,99 @@
+#include "testhost/TestHost.h"
+
+#include <utility>
+
+namespace {
+
+const char MainWindowClass[] = "QuillvaneTestHostWindow";
+
+void RegisterMainWindowClass() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = MainWindowClass;
+    RegisterClassA(&windowClass);
+}
+
+std::string OwnExecutablePath() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, length);
+}
+
+}  // namespace
+
+TestHost::TestHost(std::string settingsPath, std::vector<std::string> arguments)
+    : config_(std::move(settingsPath)), arguments_(std::move(arguments)), executablePath_(OwnExecutablePath()) {
+    RegisterMainWindowClass();
+    mainWindow_ = CreateWindowA(MainWindowClass, "Quillvane test host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 640, 400, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+TestHost::~TestHost() {
+    if (mainWindow_) DestroyWindow(mainWindow_);
+}
+
+HRESULT __stdcall TestHost::QueryInterface(REFIID iid, void** object) {
+    if (refuseHostApi_ || !IsEqualGUID(iid, IID_IKpHostApi)) {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    *object = static_cast<IKpHostApi*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG __stdcall TestHost::AddRef() {
+    return ++refCount_;
+}
+
+// The host object lives as long as the test host; the count only records.
+ULONG __stdcall TestHost::Release() {
+    return --refCount_;
+}
+
+bool TestHost::Refused(REFCLSID clsid) const {
+    for (const GUID& refused : refusedClasses_)
+        if (IsEqualGUID(refused, clsid)) return true;
+    return false;
+}
+
+IKpUnknown* TestHost::MakeObject(REFCLSID clsid, REFIID iid) {
+    if (Refused(clsid)) return nullptr;
+    if (IsEqualGUID(clsid, CLSID_KpConfigRead) && IsEqualGUID(iid, IID_IKpConfigStore))
+        return new HostConfigStore(config_, false, liveObjects_);
+    if (IsEqualGUID(clsid, CLSID_KpConfigWrite) && IsEqualGUID(iid, IID_IKpConfigStore))
+        return new HostConfigStore(config_, true, liveObjects_);
+    if (IsEqualGUID(clsid, CLSID_KpCommandLineArgs) && IsEqualGUID(iid, IID_IKpCommandLineArgs))
+        return new HostCommandLine(executablePath_, arguments_, liveObjects_);
+    if (IsEqualGUID(clsid, CLSID_KpPathUtilities) && IsEqualGUID(iid, IID_IKpPathUtilities))
+        return new HostPathUtilities(liveObjects_);
+    return nullptr;
+}
+
+HRESULT __stdcall TestHost::CreateInstance(REFCLSID clsid, REFIID iid, void** object) {
+    *object = MakeObject(clsid, iid);
+    return *object ? S_OK : E_NOINTERFACE;
+}
+
+HRESULT __stdcall TestHost::QueryInstance(REFCLSID clsid, REFIID iid, void** object) {
+    return CreateInstance(clsid, iid, object);
+}
+
+HWND __stdcall TestHost::GetMainWindowHandle() {
+    return mainWindow_;
+}
+
+const char* __stdcall TestHost::GetLanguageName() {
+    return languageName_.c_str();
+}
+
+const char* __stdcall TestHost::GetDatabasePath() {
+    return databasePath_.c_str();
+}
+
+BOOL __stdcall TestHost::SetStatusText(const char* text) {
+    statusTexts_.emplace_back(text ? text : "");
+    if (onStatusText) onStatusText(statusTexts_.back());
+    return TRUE;
+}

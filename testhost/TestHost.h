@@ -1,0 +1,72 @@
+// The project's own KeePass-like host: IKpHostApi with a real (hidden) main
+// window, a record of status texts, a settings file and a command line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testhost/ConfigFile.h"
+#include "testhost/HostServices.h"
+
+class TestHost final : public IKpHostApi {
+public:
+    TestHost(std::string settingsPath, std::vector<std::string> arguments);
+    ~TestHost();
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    HRESULT __stdcall QueryInterface(REFIID iid, void** object) override;
+    ULONG __stdcall AddRef() override;
+    ULONG __stdcall Release() override;
+    HRESULT __stdcall CreateInstance(REFCLSID clsid, REFIID iid, void** object) override;
+    QV_RESERVED_SLOT(4)
+    HRESULT __stdcall QueryInstance(REFCLSID clsid, REFIID iid, void** object) override;
+    QV_RESERVED_SLOT(6) QV_RESERVED_SLOT(7) QV_RESERVED_SLOT(8) QV_RESERVED_SLOT(9)
+    QV_RESERVED_SLOT(10) QV_RESERVED_SLOT(11) QV_RESERVED_SLOT(12)
+    HWND __stdcall GetMainWindowHandle() override;
+    QV_RESERVED_SLOT(14)
+    const char* __stdcall GetLanguageName() override;
+    QV_RESERVED_SLOT(16) QV_RESERVED_SLOT(17) QV_RESERVED_SLOT(18) QV_RESERVED_SLOT(19)
+    const char* __stdcall GetDatabasePath() override;
+    QV_RESERVED_SLOT(21) QV_RESERVED_SLOT(22) QV_RESERVED_SLOT(23) QV_RESERVED_SLOT(24)
+    QV_RESERVED_SLOT(25) QV_RESERVED_SLOT(26) QV_RESERVED_SLOT(27) QV_RESERVED_SLOT(28)
+    QV_RESERVED_SLOT(29) QV_RESERVED_SLOT(30) QV_RESERVED_SLOT(31)
+    BOOL __stdcall SetStatusText(const char* text) override;
+
+    ConfigFile& Config() { return config_; }
+    void SetLanguageName(std::string name) { languageName_ = std::move(name); }
+    void SetDatabasePath(std::string path) { databasePath_ = std::move(path); }
+    // Defaults to this process' own executable.
+    void SetExecutablePath(std::string path) { executablePath_ = std::move(path); }
+    void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+
+    // Host objects handed out and not yet released.
+    int LiveObjects() const { return liveObjects_; }
+    // References to the host API held by others.
+    ULONG OutsideReferences() const { return refCount_ - 1; }
+    const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
+    void ClearStatusTexts() { statusTexts_.clear(); }
+
+    // Faults a host may show: no IKpHostApi, or no object of a class.
+    void RefuseHostApi(bool refuse) { refuseHostApi_ = refuse; }
+    void RefuseClass(const GUID& clsid) { refusedClasses_.push_back(clsid); }
+    // Called with each status text as it is set.
+    std::function<void(const std::string&)> onStatusText;
+
+private:
+    bool Refused(REFCLSID clsid) const;
+    IKpUnknown* MakeObject(REFCLSID clsid, REFIID iid);
+
+    ULONG refCount_ = 1;
+    HWND mainWindow_ = nullptr;
+    ConfigFile config_;
+    std::vector<std::string> arguments_;
+    std::string executablePath_;
+    std::string languageName_;
+    std::string databasePath_;
+    std::vector<std::string> statusTexts_;
+    int liveObjects_ = 0;
+    bool refuseHostApi_ = false;
+    std::vector<GUID> refusedClasses_;
+};

@@ -1,0 +1,2 @@
+#include "ui/OptionsDialog.h"
+INT_PTR ShowOptionsDialog(HWND) { return 0; }
