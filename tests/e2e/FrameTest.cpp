@@ -1,16 +1,9 @@
-#include <gtest/gtest.h>
+#include "tests/e2e/PluginTest.h"
 
-#include "testhost/PluginLoader.h"
-#include "testhost/TestHost.h"
+using Frame = PluginTest;
 
-TEST(Frame, HostCreatesPluginAndReadsMenu) {
-    TestHost host("C:\\qv-frame-test.ini", {});
-    PluginLoader loader;
-    ASSERT_TRUE(loader.Load(PluginBesideExecutable()));
-    ASSERT_EQ(loader.Create(&host), S_OK);
+TEST_F(Frame, HostCreatesPluginAndReadsMenu) {
+    StartPlugin();
     ASSERT_EQ(loader.MenuItemCount(), 9u);
-    EXPECT_STREQ(loader.MenuItems()[0].text, "Quillvane plugin");
-    loader.Shutdown();
-    EXPECT_EQ(host.OutsideReferences(), 0u);
-    EXPECT_EQ(host.LiveObjects(), 0);
+    EXPECT_STREQ(MenuEntry(0).text, "Quillvane plugin");
 }
