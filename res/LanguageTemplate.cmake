@@ -1,0 +1,30 @@
+# Writes the translators' language template from the built-in text table:
+#   cmake -DTEXT_TABLE=res/TextTable.inc -DOUTPUT=Quillvane-template.plng -P res/LanguageTemplate.cmake
+# Values are quoted so that leading and trailing blanks survive the INI reader.
+file(STRINGS "${TEXT_TABLE}" lines REGEX "^QV_TEXT\\(")
+set(content
+"; Quillvane language file template.
+;
+; To translate Quillvane, copy this file into the KeePass program directory
+; and name it after the language KeePass uses, followed by _Quillvane.plng,
+; for example German_Quillvane.plng.  If no file of the full name exists, the
+; name is shortened at its last '_' or '-': for the language Deutsch_Schweiz
+; the file Deutsch_Quillvane.plng is used, for pt-BR the file pt_Quillvane.plng.
+;
+; Each line below replaces one built-in text.  Write a line break as \\n.
+; A value holds at most 200 characters; a missing or empty value keeps the
+; English text.  Where the English text holds %s or %d, keep it exactly once
+; and write any other percent sign as %%; otherwise the English text is used.
+
+[Quillvane]
+")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^QV_TEXT\\(([0-9]+), \"([^\"]*)\", \"(.*)\"\\)$")
+        if(NOT CMAKE_MATCH_2 STREQUAL "")
+            string(APPEND content "${CMAKE_MATCH_2}=\"${CMAKE_MATCH_3}\"\n")
+        endif()
+    else()
+        message(FATAL_ERROR "Unreadable text table line: ${line}")
+    endif()
+endforeach()
+file(WRITE "${OUTPUT}" "${content}")
