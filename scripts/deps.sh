@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian 12: only what is missing,
+# without questions.  Works as root or, elsewhere, through sudo.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(cmake make g++-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest locales git)
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+
+# wine32 is a 32-bit package: apt offers it only once i386 is a known architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    installed "$package" || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "deps: everything is installed"
+    exit 0
+fi
+
+echo "deps: installing ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+echo "deps: done"
