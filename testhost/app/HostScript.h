@@ -1,0 +1,19 @@
+// The scripted host's events: parsed from command-line words or from a
+// script file with one event a line ("#" starts a comment line).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ScriptEvent {
+    std::string name;      // open, save, saveas, close, menu, options, about, answer
+    std::string argument;  // path, entry number, ok|cancel, yes|no; may be empty
+};
+
+// Reads the event words from `words[index]` on, stopping at the first word
+// that is not an event; false with `error` set when an event is malformed.
+bool ParseEventWords(const std::vector<std::string>& words, size_t& index, std::vector<ScriptEvent>& events,
+                     std::string& error);
+bool ParseScriptFile(const std::string& path, std::vector<ScriptEvent>& events, std::string& error);
+
+bool IsEventName(const std::string& word);

@@ -1,0 +1,183 @@
+#include "testhost/app/ScriptedHost.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "testhost/DialogAnswerer.h"
+#include "testhost/MessageBoxRecorder.h"
+#include "testhost/PluginLoader.h"
+#include "testhost/TestHost.h"
+
+namespace {
+
+void PrintLine(const std::string& line) {
+    fputs(line.c_str(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
+// A text with line breaks, each further line indented under the first.
+std::string Indented(const std::string& text, const std::string& indent) {
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        result += text[i];
+        if (text[i] == '\n') result += indent;
+    }
+    return result;
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string FullPath(const std::string& path) {
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
+void PrintBox(const BoxRecord& box) {
+    PrintLine("  box " + Quoted(box.caption) + ", " + IconName(box.Icon()) + ", " + ButtonsName(box.Buttons()) +
+              " -> " + AnswerName(box.answer));
+    PrintLine("      " + Indented(box.text, "      "));
+}
+
+std::string DescribeEntry(DWORD entry, const PluginMenuItem& item) {
+    char line[96];
+    snprintf(line, sizeof line, "  %lu  flags %lu  state %lu  icon %-3lu ", static_cast<unsigned long>(entry),
+             static_cast<unsigned long>(item.flags), static_cast<unsigned long>(item.state),
+             static_cast<unsigned long>(item.icon));
+    return line + std::string(item.text && *item.text ? item.text : "(no text)");
+}
+
+class Session {
+public:
+    explicit Session(const HostOptions& options) : host(options.settingsPath, options.pluginArguments) {
+        host.SetLanguageName(options.languageName);
+        host.onStatusText = [](const std::string& text) { PrintLine("  status: " + Indented(text, "          ")); };
+    }
+
+    bool Start(int questionAnswer) {
+        std::string dll = PluginBesideExecutable();
+        if (!loader.Load(dll)) {
+            PrintLine("host: cannot load " + dll + " with its three exports");
+            return false;
+        }
+        PrintLine("host: loaded " + dll);
+        boxes = std::make_unique<MessageBoxRecorder>(loader.Module());
+        boxes->SetQuestionAnswer(questionAnswer);
+        boxes->onBox = PrintBox;
+        HRESULT result = loader.Create(&host);
+        if (result != S_OK) {
+            char code[16];
+            snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+            PrintLine(std::string("host: KpCreateInstance failed with ") + code);
+            return false;
+        }
+        const char* prefix = loader.Plugin()->GetProperty("CommandLineArgPrefix");
+        PrintLine(std::string("host: CommandLineArgPrefix = ") + (prefix ? Quoted(prefix) : "(none)"));
+        PrintMenu();
+        Run({"initialise", ""}, [this] { Send(MsgInitialise); });
+        return true;
+    }
+
+    void Run(const ScriptEvent& event) {
+        Run(event, [this, &event] { Dispatch(event); });
+    }
+
+    // Returns false when the plug-in kept a host object.
+    bool Stop() {
+        PrintLine("> shutdown");
+        boxes.reset();  // the hook patches the DLL's imports: undo it before the unload
+        loader.Shutdown();
+        bool clean = host.LiveObjects() == 0 && host.OutsideReferences() == 0;
+        PrintLine(clean ? "host: every host object was released"
+                        : "host: the plug-in kept " + std::to_string(host.LiveObjects()) + " host objects and " +
+                              std::to_string(host.OutsideReferences()) + " host API references");
+        return clean;
+    }
+
+private:
+    template <class Action>
+    void Run(const ScriptEvent& event, Action action) {
+        PrintLine("> " + event.name + (event.argument.empty() ? "" : " " + event.argument));
+        std::vector<PluginMenuItem> before = MenuItems();
+        action();
+        PrintMenuChanges(before);
+    }
+
+    void Send(DWORD code, const char* path = nullptr) {
+        BOOL result = loader.Send(code, reinterpret_cast<LPARAM>(path));
+        if (result != TRUE) PrintLine("  OnMessage returned " + std::to_string(result));
+    }
+
+    void Dispatch(const ScriptEvent& event) {
+        const std::string& name = event.name;
+        if (name == "open") {
+            host.SetDatabasePath(FullPath(event.argument));
+            Send(MsgDatabaseOpened);
+        } else if (name == "save") {
+            std::string path = host.GetDatabasePath();
+            if (path.empty()) PrintLine("  no database is open: nothing to save");
+            else Send(MsgDatabaseSaved, path.c_str());
+        } else if (name == "saveas") {
+            host.SetDatabasePath(FullPath(event.argument));
+            std::string path = host.GetDatabasePath();
+            Send(MsgDatabaseSavedAs, path.c_str());
+        } else if (name == "close") {
+            host.SetDatabasePath("");
+            Send(MsgDatabaseClosed);
+        } else if (name == "menu") {
+            loader.ChooseMenuEntry(static_cast<DWORD>(std::stoul(event.argument)));
+        } else if (name == "options") {
+            ShowOptions(event.argument == "ok" ? IDOK : IDCANCEL);
+        } else if (name == "about") {
+            Send(MsgShowAbout);
+        } else if (name == "answer") {
+            boxes->SetQuestionAnswer(event.argument == "yes" ? IDYES : IDNO);
+        }
+    }
+
+    void ShowOptions(int command) {
+        DialogAnswerer answerer(command);
+        answerer.onDialog = [command](const std::string& title) {
+            PrintLine("  dialog " + Quoted(title) + " -> " + AnswerName(command));
+        };
+        Send(MsgShowConfiguration);
+    }
+
+    std::vector<PluginMenuItem> MenuItems() const {
+        PluginMenuItem* items = loader.MenuItems();
+        return std::vector<PluginMenuItem>(items, items + loader.MenuItemCount());
+    }
+
+    void PrintMenu() const {
+        PrintLine("host: menu of " + std::to_string(loader.MenuItemCount()) + " entries");
+        std::vector<PluginMenuItem> items = MenuItems();
+        for (DWORD entry = 0; entry < items.size(); ++entry) PrintLine(DescribeEntry(entry, items[entry]));
+    }
+
+    void PrintMenuChanges(const std::vector<PluginMenuItem>& before) const {
+        std::vector<PluginMenuItem> after = MenuItems();
+        for (DWORD entry = 0; entry < after.size() && entry < before.size(); ++entry) {
+            if (after[entry].flags != before[entry].flags || after[entry].state != before[entry].state)
+                PrintLine("  menu now:" + DescribeEntry(entry, after[entry]).substr(1));
+        }
+    }
+
+    TestHost host;
+    PluginLoader loader;
+    std::unique_ptr<MessageBoxRecorder> boxes;
+};
+
+}  // namespace
+
+int RunScriptedHost(const HostOptions& options) {
+    Session session(options);
+    bool started = session.Start(options.questionAnswer);
+    if (started)
+        for (const ScriptEvent& event : options.events) session.Run(event);
+    bool clean = session.Stop();
+    return started && clean ? 0 : 1;
+}

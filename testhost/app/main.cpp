@@ -1,0 +1,82 @@
+// QuillvaneHost.exe: the scripted test host.  See the README for its events.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "testhost/app/HostScript.h"
+#include "testhost/app/ScriptedHost.h"
+
+namespace {
+
+const char usage[] =
+    "usage: QuillvaneHost.exe [--settings FILE] [--language NAME] [--answer yes|no]\n"
+    "                         [--script FILE] [-quillvane.NAME:VALUE ...] [EVENT ...]\n"
+    "events: open PATH | save | saveas PATH | close | menu N | options [ok|cancel]\n"
+    "        | about | answer yes|no\n";
+
+std::string BesideExecutable(const char* name) {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string own(path, length);
+    return own.substr(0, own.find_last_of('\\') + 1) + name;
+}
+
+std::string FullPath(const std::string& path) {
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+
+bool IsPluginOption(const std::string& word) {
+    static const char prefix[] = "-quillvane.";
+    return word.size() > sizeof prefix - 1 && _strnicmp(word.c_str(), prefix, sizeof prefix - 1) == 0;
+}
+
+// Fills `options` from the words; false with `error` set on a bad word.
+bool ParseArguments(const std::vector<std::string>& words, HostOptions& options, std::string& error) {
+    options.settingsPath = BesideExecutable("QuillvaneHost.ini");
+    size_t index = 0;
+    while (index < words.size()) {
+        const std::string& word = words[index];
+        bool hasValue = index + 1 < words.size();
+        if (IsEventName(word)) {
+            if (!ParseEventWords(words, index, options.events, error)) return false;
+            continue;
+        }
+        if (IsPluginOption(word)) {
+            options.pluginArguments.push_back(word);
+        } else if (word == "--settings" && hasValue) {
+            options.settingsPath = FullPath(words[++index]);
+        } else if (word == "--language" && hasValue) {
+            options.languageName = words[++index];
+        } else if (word == "--answer" && hasValue && (words[index + 1] == "yes" || words[index + 1] == "no")) {
+            options.questionAnswer = words[++index] == "yes" ? IDYES : IDNO;
+        } else if (word == "--script" && hasValue) {
+            if (!ParseScriptFile(words[++index], options.events, error)) return false;
+        } else {
+            error = "unknown or incomplete argument \"" + word + "\"";
+            return false;
+        }
+        ++index;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    HostOptions options;
+    std::string error;
+    if (!ParseArguments(words, options, error)) {
+        fprintf(stderr, "QuillvaneHost: %s\n%s", error.c_str(), usage);
+        return 2;
+    }
+    return RunScriptedHost(options);
+}
