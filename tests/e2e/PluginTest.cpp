@@ -34,11 +34,15 @@ void PluginTest::TearDown() {
     StopPlugin();
 }
 
-void PluginTest::StartPlugin(std::vector<std::string> arguments, bool initialise) {
-    host.SetArguments(std::move(arguments));
+void PluginTest::LoadPlugin() {
     ASSERT_TRUE(loader.Load(PluginBesideExecutable()));
     boxes = std::make_unique<MessageBoxRecorder>(loader.Module());
     ASSERT_TRUE(boxes->Installed());
+}
+
+void PluginTest::StartPlugin(std::vector<std::string> arguments, bool initialise) {
+    host.SetArguments(std::move(arguments));
+    ASSERT_NO_FATAL_FAILURE(LoadPlugin());
     ASSERT_EQ(loader.Create(&host), S_OK);
     if (initialise) loader.Send(MsgInitialise);
 }
@@ -97,4 +101,19 @@ std::vector<std::string> ListDirectory(const std::string& path) {
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Read as wide text and converted here: Wine's GetEnvironmentVariableA cuts
+// values that hold double-byte characters.
+std::optional<std::string> EnvironmentValue(const char* name) {
+    wchar_t wideName[64];
+    MultiByteToWideChar(CP_ACP, 0, name, -1, wideName, 64);
+    std::vector<wchar_t> wide(32768);
+    SetLastError(ERROR_SUCCESS);
+    DWORD length = GetEnvironmentVariableW(wideName, wide.data(), static_cast<DWORD>(wide.size()));
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string value(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), &value[0], size, nullptr, nullptr);
+    return value;
 }

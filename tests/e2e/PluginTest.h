@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ protected:
     ~PluginTest() override;
     void TearDown() override;
 
+    // Loads the DLL and takes over its message boxes, without creating the
+    // plug-in object, for tests that call the exports themselves.
+    void LoadPlugin();
     // Loads the DLL with these host arguments and creates the plug-in object;
     // with `initialise`, also sends the host's initialisation message.
     void StartPlugin(std::vector<std::string> arguments = {}, bool initialise = true);
@@ -44,5 +48,7 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 void MakeDirectory(const std::string& path);
 void RemoveTree(const std::string& path);
+// A variable of this process' environment, which the DLL shares; none when unset.
+std::optional<std::string> EnvironmentValue(const char* name);
 // The names in a directory (no "." or ".."), sorted.
 std::vector<std::string> ListDirectory(const std::string& path);

@@ -1,0 +1,137 @@
+// QuillvaneHost.exe, the scripted host of the main job, run as its own process.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/PluginTest.h"
+
+namespace {
+
+struct HostRun {
+    DWORD exitCode;
+    std::string output;
+};
+
+std::string HostExecutable() {
+    std::string dll = PluginBesideExecutable();
+    return dll.substr(0, dll.find_last_of('\\') + 1) + "QuillvaneHost.exe";
+}
+
+std::string QuotedArgument(const std::string& argument) {
+    return "\"" + argument + "\"";
+}
+
+// Runs the host with these arguments and collects what it prints on both streams.
+HostRun RunHost(const std::vector<std::string>& arguments) {
+    std::string commandLine = QuotedArgument(HostExecutable());
+    for (const std::string& argument : arguments) commandLine += " " + QuotedArgument(argument);
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {~0u, "no pipe"};
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                  &process);
+    CloseHandle(writeEnd);
+    HostRun run{~0u, ""};
+    if (started) {
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0) run.output.append(buffer, read);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &run.exitCode);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    CloseHandle(readEnd);
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class ScriptedHost : public PluginTest {
+protected:
+    std::vector<std::string> HostOptions() const { return {"--settings", InTestDir("host.ini")}; }
+};
+
+// The lines one run of open, about and close prints, in order.
+std::vector<std::string> ExpectedRun(const std::string& database) {
+    return {
+        "host: CommandLineArgPrefix = \"quillvane.\"",
+        "host: menu of 9 entries",
+        "  0  flags 4  state 0  icon 0   Quillvane plugin",
+        "  1  flags 2  state 0  icon 36  &Backup DB NOW!",
+        "> initialise",
+        "> open " + database,
+        "  menu now: 1  flags 0  state 0  icon 36  &Backup DB NOW!",
+        "> about",
+        "  box \"Quillvane Plugin\", information, OK -> OK",
+        "      Quillvane plugin v1.6.0.4 by the Quillvane developers.",
+        "      This plugin will automatically back up the DB to specified directories.",
+        "> close",
+        "  menu now: 1  flags 2  state 0  icon 36  &Backup DB NOW!",
+        "> shutdown",
+        "host: every host object was released",
+    };
+}
+
+// True when `expected` appears in `lines` in this order, other lines between.
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    size_t next = 0;
+    for (const std::string& line : lines)
+        if (next < expected.size() && line == expected[next]) ++next;
+    return next == expected.size();
+}
+
+}  // namespace
+
+TEST_F(ScriptedHost, EventsOnTheCommandLinePrintWhatThePluginDoes) {
+    std::string database = InTestDir("Vault.kdb");
+    std::vector<std::string> arguments = HostOptions();
+    arguments.insert(arguments.end(), {"open", database, "about", "close"});
+    HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_TRUE(InOrder(Lines(run.output), ExpectedRun(database))) << run.output;
+}
+
+TEST_F(ScriptedHost, ScriptFileRunsLikeTheSameEventsOnTheCommandLine) {
+    std::string database = InTestDir("My Vault.kdb");
+    std::string script = InTestDir("events.txt");
+    WriteFile(script, "# one session\r\nopen " + database + "\r\n\r\n  about\r\nclose\r\n");
+    std::vector<std::string> arguments = HostOptions();
+    HostRun fromFile = RunHost({arguments[0], arguments[1], "--script", script});
+    arguments.insert(arguments.end(), {"open", database, "about", "close"});
+    HostRun fromCommandLine = RunHost(arguments);
+    EXPECT_EQ(fromFile.exitCode, 0u) << fromFile.output;
+    EXPECT_EQ(fromFile.output, fromCommandLine.output);
+    EXPECT_TRUE(InOrder(Lines(fromFile.output), ExpectedRun(database))) << fromFile.output;
+}
+
+TEST_F(ScriptedHost, MalformedEventStopsTheHostBeforeItLoadsThePlugin) {
+    std::string script = InTestDir("bad.txt");
+    WriteFile(script, "about\r\nfly away\r\n");
+    const std::vector<std::vector<std::string>> badArguments = {
+        {"menu", "9"}, {"menu"}, {"answer", "maybe"}, {"save", "--bogus"}, {"--script", script}, {"--answer", "x"}};
+    for (const std::vector<std::string>& bad : badArguments) {
+        HostRun run = RunHost(bad);
+        EXPECT_EQ(run.exitCode, 2u) << bad[0];
+        EXPECT_EQ(run.output.find("host: loaded"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("usage:"), std::string::npos) << run.output;
+    }
+    EXPECT_NE(RunHost({"--script", script}).output.find("bad.txt:2: unknown event \"fly\""), std::string::npos);
+}
