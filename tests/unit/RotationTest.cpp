@@ -1,0 +1,169 @@
+// The rotation on real files: every generation holds its own content, so the
+// checks see which copy moved where and which one was dropped.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <climits>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "backup/Rotation.h"
+
+namespace {
+
+// Generation number -> content.
+using Generations = std::map<int, std::string>;
+
+std::string ContentOf(int generation) {
+    return "content of generation " + std::to_string(generation);
+}
+
+Generations Holding(const std::vector<int>& numbers) {
+    Generations generations;
+    for (int n : numbers) generations[n] = ContentOf(n);
+    return generations;
+}
+
+class RotationFolder : public ::testing::Test {
+protected:
+    RotationFolder() {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::string(temp) + "qv-rotation-" + info->test_suite_name() + "-" + info->name();
+        for (char& c : folder_)
+            if (c == '/') c = '_';
+        RemoveFolder();
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        base_ = folder_ + "\\Backup_of_Passwords.kdb-";
+    }
+    ~RotationFolder() override { RemoveFolder(); }
+
+    void Write(const Generations& generations) const {
+        for (const auto& [number, content] : generations)
+            std::ofstream(base_ + std::to_string(number), std::ios::binary) << content;
+    }
+
+    // Every file in the folder; a name that is not a generation fails the test.
+    Generations Read() const {
+        Generations found;
+        WIN32_FIND_DATAA data;
+        HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &data);
+        if (search == INVALID_HANDLE_VALUE) return found;
+        const std::string stem = "Backup_of_Passwords.kdb-";
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string number = name.substr(0, stem.size()) == stem ? name.substr(stem.size()) : "";
+            if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+                (number.size() > 1 && number[0] == '0')) {
+                ADD_FAILURE() << "unexpected file " << name;
+                continue;
+            }
+            std::ifstream in(folder_ + "\\" + name, std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            found[std::stoi(number)] = content.str();
+        } while (FindNextFileA(search, &data));
+        FindClose(search);
+        return found;
+    }
+
+    const char* Base() const { return base_.c_str(); }
+
+private:
+    void RemoveFolder() const {
+        WIN32_FIND_DATAA data;
+        HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &data);
+        if (search != INVALID_HANDLE_VALUE) {
+            do DeleteFileA((folder_ + "\\" + data.cFileName).c_str());
+            while (FindNextFileA(search, &data));
+            FindClose(search);
+        }
+        RemoveDirectoryA(folder_.c_str());
+    }
+
+    std::string folder_;
+    std::string base_;
+};
+
+struct RotationCase {
+    const char* what;
+    int keepCount;
+    Generations before;
+    Generations after;
+};
+
+void PrintTo(const RotationCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class RotateBackupsTest : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
+
+TEST_P(RotateBackupsTest, MovesEachGenerationUpAndDropsTheOldestKept) {
+    Write(GetParam().before);
+    RotateBackups(GetParam().keepCount, Base());
+    EXPECT_EQ(Read(), GetParam().after);
+}
+
+Generations TwelveGenerationsRotated() {
+    Generations after;
+    for (int n = 0; n <= 10; ++n) after[n + 1] = ContentOf(n);
+    return after;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeepCounts, RotateBackupsTest,
+    ::testing::Values(
+        RotationCase{"keep 3, generations 0 1 2", 3, Holding({0, 1, 2}), {{1, ContentOf(0)}, {2, ContentOf(1)}}},
+        RotationCase{"keep 3, only generation 0", 3, Holding({0}), {{1, ContentOf(0)}}},
+        RotationCase{"keep 4, generation 2 missing", 4, Holding({0, 1, 3}), {{1, ContentOf(0)}, {2, ContentOf(1)}}},
+        RotationCase{"keep 1 touches nothing", 1, Holding({0, 1}), Holding({0, 1})},
+        RotationCase{"keep 0 touches nothing", 0, Holding({0, 1}), Holding({0, 1})},
+        RotationCase{"negative keep touches nothing", -3, Holding({0, 1}), Holding({0, 1})},
+        RotationCase{"lowest int touches nothing", INT_MIN, Holding({0, 1}), Holding({0, 1})},
+        RotationCase{"keep 2 is one step", 2, Holding({0, 1}), {{1, ContentOf(0)}}},
+        RotationCase{"keep lowered from 5 to 3", 3, Holding({0, 1, 2, 3, 4}),
+                     {{1, ContentOf(0)}, {2, ContentOf(1)}, {3, ContentOf(3)}, {4, ContentOf(4)}}},
+        RotationCase{"keep 12, two-digit numbers", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}),
+                     TwelveGenerationsRotated()},
+        RotationCase{"keep 1000 stops at generation 999", 1000, Holding({0, 998, 999, 1000}),
+                     {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}},
+        RotationCase{"keep 1001 counts as 1000", 1001, Holding({0, 998, 999, 1000}),
+                     {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}},
+        RotationCase{"highest int counts as 1000", INT_MAX, Holding({0, 998, 999, 1000}),
+                     {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}}));
+
+// The run sets the oldest generation aside before it rotates, so what the
+// undo meets never holds the oldest kept name.
+class UndoRotationTest : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
+
+TEST_P(UndoRotationTest, PutsEveryMovedGenerationBack) {
+    Write(GetParam().before);
+    RotateBackups(GetParam().keepCount, Base());
+    ASSERT_NE(Read(), GetParam().before) << "the rotation moved nothing to undo";
+    UndoRotation(GetParam().keepCount, Base());
+    EXPECT_EQ(Read(), GetParam().before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeepCounts, UndoRotationTest,
+    ::testing::Values(RotationCase{"keep 3, generations 0 1", 3, Holding({0, 1}), {}},
+                      RotationCase{"keep 4, generation 1 missing", 4, Holding({0, 2}), {}},
+                      RotationCase{"keep 4, generation 0 missing", 4, Holding({1, 2}), {}},
+                      RotationCase{"keep 3 with older copies beyond it", 3, Holding({0, 1, 3, 4}), {}},
+                      RotationCase{"keep 12", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {}}));
+
+TEST(KeptGenerations, HoldsEveryKeepCountBetweenOneAndOneThousand) {
+    EXPECT_EQ(KeptGenerations(INT_MIN), 1);
+    EXPECT_EQ(KeptGenerations(0), 1);
+    EXPECT_EQ(KeptGenerations(1), 1);
+    EXPECT_EQ(KeptGenerations(10), 10);
+    EXPECT_EQ(KeptGenerations(1000), 1000);
+    EXPECT_EQ(KeptGenerations(1001), 1000);
+    EXPECT_EQ(KeptGenerations(INT_MAX), 1000);
+}
+
+}  // namespace
