@@ -44,9 +44,13 @@ void PluginLoader::Shutdown() {
     host_ = nullptr;
 }
 
-std::string PluginBesideExecutable() {
+std::string BesideExecutable(const char* name) {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dll(path, length);
-    return dll.substr(0, dll.find_last_of('\\') + 1) + "Quillvane.dll";
+    std::string own(path, length);
+    return own.substr(0, own.find_last_of('\\') + 1) + name;
+}
+
+std::string PluginBesideExecutable() {
+    return BesideExecutable("Quillvane.dll");
 }

@@ -50,5 +50,7 @@ private:
     IKpHostApi* host_ = nullptr;
 };
 
+// A file in the running executable's folder.
+std::string BesideExecutable(const char* name);
 // Quillvane.dll beside the running executable.
 std::string PluginBesideExecutable();

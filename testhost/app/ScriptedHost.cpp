@@ -31,12 +31,6 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-std::string FullPath(const std::string& path) {
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
-}
-
 void PrintBox(const BoxRecord& box) {
     PrintLine("  box " + Quoted(box.caption) + ", " + IconName(box.Icon()) + ", " + ButtonsName(box.Buttons()) +
               " -> " + AnswerName(box.answer));
@@ -172,6 +166,12 @@ private:
 };
 
 }  // namespace
+
+std::string FullPath(const std::string& path) {
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
 
 int RunScriptedHost(const HostOptions& options) {
     Session session(options);

@@ -17,6 +17,9 @@ struct HostOptions {
     std::vector<ScriptEvent> events;
 };
 
+// A path made absolute against the current directory; unchanged when it cannot be.
+std::string FullPath(const std::string& path);
+
 // Loads Quillvane.dll beside the executable, sends the initialisation
 // message, runs the events and shuts the plug-in down.  Returns the process
 // exit code: 0, or 1 when the plug-in could not be started or kept a host object.

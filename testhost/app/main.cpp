@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/PluginLoader.h"
 #include "testhost/app/HostScript.h"
 #include "testhost/app/ScriptedHost.h"
 
@@ -15,19 +16,6 @@ const char usage[] =
     "                         [--script FILE] [-quillvane.NAME:VALUE ...] [EVENT ...]\n"
     "events: open PATH | save | saveas PATH | close | menu N | options [ok|cancel]\n"
     "        | about | answer yes|no\n";
-
-std::string BesideExecutable(const char* name) {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string own(path, length);
-    return own.substr(0, own.find_last_of('\\') + 1) + name;
-}
-
-std::string FullPath(const std::string& path) {
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
-}
 
 bool IsPluginOption(const std::string& word) {
     static const char prefix[] = "-quillvane.";

@@ -11,18 +11,13 @@ struct HostRun {
     std::string output;
 };
 
-std::string HostExecutable() {
-    std::string dll = PluginBesideExecutable();
-    return dll.substr(0, dll.find_last_of('\\') + 1) + "QuillvaneHost.exe";
-}
-
 std::string QuotedArgument(const std::string& argument) {
     return "\"" + argument + "\"";
 }
 
 // Runs the host with these arguments and collects what it prints on both streams.
 HostRun RunHost(const std::vector<std::string>& arguments) {
-    std::string commandLine = QuotedArgument(HostExecutable());
+    std::string commandLine = QuotedArgument(BesideExecutable("QuillvaneHost.exe"));
     for (const std::string& argument : arguments) commandLine += " " + QuotedArgument(argument);
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
