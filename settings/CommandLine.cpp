@@ -1,8 +1,134 @@
 #include "settings/CommandLine.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "backup/ExpandVariables.h"
+#include "plugin/AnsiText.h"
+#include "plugin/HostObjects.h"
 #include "plugin/PluginState.h"
+#include "settings/IntegerValue.h"
+
+namespace {
+
+constexpr char OptionDestination[] = "quillvane.dest:";
+constexpr char OptionKeepCount[] = "quillvane.cnt:";
+constexpr char OptionPrefixOnOpen[] = "quillvane.prfxo:";
+constexpr char OptionPrefixOnSave[] = "quillvane.prfxs:";
+constexpr char OptionProgram[] = "quillvane.prog:";
+constexpr char OptionShowWindow[] = "quillvane.show:";
+
+constexpr int MaxCommandLineKeepCount = 99;
+constexpr size_t ReasonSize = 200;
+
+// What every option reader needs: the box owner and the host's two objects.
+struct CommandLineContext {
+    HWND mainWindow;
+    IKpCommandLineArgs* commandLine;
+    IKpPathUtilities* pathUtilities;  // may be null: then no path can be accepted
+
+    // The box names the occurrence as the user typed it.
+    void Report(const char* option, DWORD index, const char* reason) const {
+        ReportArgumentError(mainWindow, commandLine->GetArgumentText(option, index), reason);
+    }
+    bool IsUsablePath(const std::string& path) const {
+        return pathUtilities->ValidatePath(path.c_str(), PathUsableOnCommandLine) != FALSE;
+    }
+};
+
+void ReadDestinations(const CommandLineContext& context, PluginState& state) {
+    const char* value;
+    for (DWORD index = 0; (value = context.commandLine->GetOptionAt(OptionDestination, index)) != nullptr; ++index) {
+        if (context.IsUsablePath(ExpandVariables(value))) {
+            state.destLocked = TRUE;
+        } else {
+            context.Report(OptionDestination, index, "ignored because destination is invalid");
+        }
+    }
+}
+
+// Takes the digits after one optional '-' and any leading zeros, and reports
+// any value that was not exactly such a number.
+void ReadKeepCount(const CommandLineContext& context, PluginState& state) {
+    const char* value = context.commandLine->GetOption(OptionKeepCount);
+    if (!value) return;
+    bool negative = value[0] == '-';
+    const char* rest = negative ? value + 1 : value;
+    while (*rest == '0') ++rest;
+    int count = IntegerValue(rest);
+    if (count == 0) count = 1;
+    char used[16];
+    snprintf(used, sizeof used, "%d", count);
+    if (strcmp(used, rest) != 0 || negative) {
+        char reason[ReasonSize];
+        snprintf(reason, sizeof reason,
+                 "partially ignored because option not entirely of integer type or negative.\n\"%s\" will be used instead",
+                 used);
+        context.Report(OptionKeepCount, 0, reason);
+    }
+    if (count > MaxCommandLineKeepCount) {
+        context.Report(OptionKeepCount, 0, "ignored because it was out of range (>99).\n\"99\" will be used instead");
+        count = MaxCommandLineKeepCount;
+    }
+    state.keepXBackups = count;
+    state.cntLocked = TRUE;
+}
+
+void ReadPrefix(const CommandLineContext& context, const char* option, char (&prefix)[PathFieldSize], BOOL& locked) {
+    const char* value = context.commandLine->GetOption(option);
+    if (!value) return;
+    CopyCut(prefix, ExpandVariables(value).c_str());
+    locked = TRUE;
+}
+
+void ReadProgram(const CommandLineContext& context, PluginState& state) {
+    const char* value = context.commandLine->GetOption(OptionProgram);
+    if (!value) return;
+    std::string program = ExpandVariables(value);
+    if (!context.IsUsablePath(program)) {
+        context.Report(OptionProgram, 0, "ignored because the program path is invalid");
+        return;
+    }
+    CopyCut(state.extPrgPath, program.c_str());
+    state.progLocked = TRUE;
+}
+
+void ReadShowWindow(const CommandLineContext& context, PluginState& state) {
+    const char* value = context.commandLine->GetOption(OptionShowWindow);
+    if (!value) return;
+    int number = IntegerValue(value);
+    state.showWindow = number > 0 ? TRUE : FALSE;
+    if (number != 0 && number != 1) {
+        char reason[ReasonSize];
+        snprintf(reason, sizeof reason, "partially ignored because option not \"1\" or \"0\"\n\"%d\" will be used instead",
+                 state.showWindow);
+        context.Report(OptionShowWindow, 0, reason);
+    }
+    state.showLocked = TRUE;
+}
+
+}  // namespace
+
+// Without a command-line object there are no options; without the path
+// utilities no destination or program can be checked, so none is taken.
+void ParseCommandLine() {
+    HWND mainWindow = HostMainWindow();
+    HostRef<IKpCommandLineArgs> commandLine = OpenCommandLine();
+    HostRef<IKpPathUtilities> pathUtilities = OpenPathUtilities();
+    if (!commandLine) return;
+    CommandLineContext context{mainWindow, commandLine.Get(), pathUtilities.Get()};
+    PluginState& state = GetState();
+    if (pathUtilities) ReadDestinations(context, state);
+    ReadKeepCount(context, state);
+    ReadPrefix(context, OptionPrefixOnOpen, state.prefixOnOpen, state.prfxoLocked);
+    ReadPrefix(context, OptionPrefixOnSave, state.prefixOnSave, state.prfxsLocked);
+    if (pathUtilities) ReadProgram(context, state);
+    ReadShowWindow(context, state);
+    // Given back in the order they were obtained.
+    commandLine.Reset();
+    pathUtilities.Reset();
+}
 
 void ReportArgumentError(HWND parent, const char* argument, const char* reason) {
     std::string message = std::string("Command line argument \"") + argument + "\" " + reason + ".";

@@ -1,0 +1,276 @@
+// LoadSettings linked straight in, so the settings it puts into PluginState
+// can be read directly.  The state is static: each test starts from the
+// record's initial values and the switches off.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+
+#include "plugin/AnsiText.h"
+#include "plugin/PluginState.h"
+#include "plugin/QuillvaneImpl.h"
+#include "settings/Settings.h"
+#include "testhost/MessageBoxRecorder.h"
+#include "testhost/TestHost.h"
+#include "tests/CommandLineCases.h"
+
+namespace {
+
+// A settings file of this test's own in the temporary folder.
+std::string TestIniPath() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("qv-unit-") + info->test_suite_name() + "-" + info->name() + ".ini";
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return temp + name;
+}
+
+}  // namespace
+
+class LoadSettingsTest : public ::testing::Test {
+protected:
+    LoadSettingsTest() : host(TestIniPath(), {}) { host.Config().Clear(); }
+
+    void SetUp() override {
+        PluginState& state = GetState();
+        const char* caption = state.caption;
+        state = PluginState{};
+        state.caption = caption;
+        state.moduleHandle = GetModuleHandleA(nullptr);
+        state.hostApi = &host;
+        CopyCut(state.keePassDir, "C:\\Programs\\KeePass");
+        menuTable[EntryBackupOnSave].state = 0;
+        menuTable[EntryBackupOnOpen].state = 0;
+        boxes = std::make_unique<MessageBoxRecorder>(GetModuleHandleA(nullptr));
+        ASSERT_TRUE(boxes->Installed());
+    }
+
+    void TearDown() override {
+        GetState().hostApi = nullptr;
+        boxes.reset();
+        host.Config().Clear();
+        EXPECT_EQ(host.LiveObjects(), 0) << "host objects LoadSettings did not release";
+    }
+
+    void Load(std::vector<std::string> arguments = {}) {
+        host.SetArguments(std::move(arguments));
+        LoadSettings();
+    }
+
+    PluginState& state = GetState();
+    TestHost host;
+    std::unique_ptr<MessageBoxRecorder> boxes;
+};
+
+TEST_F(LoadSettingsTest, EmptyStoreGivesTheTableDefaults) {
+    Load();
+    EXPECT_EQ(state.keepXBackups, 1);
+    EXPECT_STREQ(state.prefixOnOpen, "OpenedDBs\\Copy_of_");
+    EXPECT_STREQ(state.prefixOnSave, "SavedDBs\\Backup_of_");
+    EXPECT_STREQ(state.extPrgPath, "");
+    EXPECT_EQ(state.startExtPrg, FALSE);
+    EXPECT_EQ(state.showWindow, FALSE);
+    EXPECT_EQ(menuTable[EntryBackupOnSave].state, 1u);
+    EXPECT_EQ(menuTable[EntryBackupOnOpen].state, 0u);
+    EXPECT_FALSE(state.destLocked || state.progLocked || state.cntLocked || state.showLocked || state.prfxoLocked ||
+                 state.prfxsLocked);
+    EXPECT_TRUE(boxes->Boxes().empty());
+}
+
+TEST_F(LoadSettingsTest, StoredValuesAreTakenAsStored) {
+    host.Config().SetText("Quillvane.KeepXBackups", "12");
+    host.Config().SetText("Quillvane.PrefixOnOpen", "%DBDIR%\\open_");
+    host.Config().SetText("Quillvane.PrefixOnSave", "save_");
+    host.Config().SetText("Quillvane.ExtPrgPath", "%KEEPASSDIR%\\run.exe");
+    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.ShowWindow", "1");
+    Load();
+    EXPECT_EQ(state.keepXBackups, 12);
+    EXPECT_STREQ(state.prefixOnOpen, "%DBDIR%\\open_");
+    EXPECT_STREQ(state.prefixOnSave, "save_");
+    EXPECT_STREQ(state.extPrgPath, "%KEEPASSDIR%\\run.exe");
+    EXPECT_EQ(state.startExtPrg, TRUE);
+    EXPECT_EQ(state.showWindow, TRUE);
+}
+
+TEST_F(LoadSettingsTest, StoredEmptyPrefixesGiveTheDefaults) {
+    host.Config().SetText("Quillvane.PrefixOnOpen", "");
+    host.Config().SetNoValue("Quillvane.PrefixOnSave");
+    Load();
+    EXPECT_STREQ(state.prefixOnOpen, "OpenedDBs\\Copy_of_");
+    EXPECT_STREQ(state.prefixOnSave, "SavedDBs\\Backup_of_");
+}
+
+TEST_F(LoadSettingsTest, LongStoredProgramPathIsCutToItsField) {
+    host.Config().SetText("Quillvane.ExtPrgPath", std::string(400, 'p'));
+    Load();
+    EXPECT_EQ(std::string(state.extPrgPath), std::string(259, 'p'));
+}
+
+struct StoredCountCase {
+    std::string text;
+    int keepCount;
+};
+
+void PrintTo(const StoredCountCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
+
+class StoredKeepCount : public LoadSettingsTest, public ::testing::WithParamInterface<StoredCountCase> {};
+
+TEST_P(StoredKeepCount, IsReadUpToTheRotationLimit) {
+    host.Config().SetText("Quillvane.KeepXBackups", GetParam().text);
+    Load();
+    EXPECT_EQ(state.keepXBackups, GetParam().keepCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StoredKeepCount,
+                         ::testing::Values(StoredCountCase{"", 1}, StoredCountCase{"0", 0}, StoredCountCase{"abc", 0},
+                                           StoredCountCase{"-3", -3}, StoredCountCase{"999", 999},
+                                           StoredCountCase{"1000", 1000}, StoredCountCase{"1001", 1000},
+                                           StoredCountCase{"5000", 1000}, StoredCountCase{"99999999999", 1000}));
+
+class KeepCountOptionValue : public LoadSettingsTest, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(KeepCountOptionValue, LocksTheKeepCountAgainstTheStore) {
+    host.Config().SetText("Quillvane.KeepXBackups", "42");
+    Load({"-quillvane.cnt:" + GetParam().value});
+    EXPECT_EQ(state.keepXBackups, GetParam().result);
+    EXPECT_TRUE(state.cntLocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, KeepCountOptionValue, ::testing::ValuesIn(KeepCountCases()));
+
+class ShowWindowOptionValue : public LoadSettingsTest, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(ShowWindowOptionValue, LocksShowWindowAgainstTheStore) {
+    host.Config().SetText("Quillvane.ShowWindow", GetParam().result ? "0" : "1");
+    Load({"-quillvane.show:" + GetParam().value});
+    EXPECT_EQ(state.showWindow, GetParam().result);
+    EXPECT_TRUE(state.showLocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ShowWindowOptionValue, ::testing::ValuesIn(ShowWindowCases()));
+
+TEST_F(LoadSettingsTest, PrefixOptionsAreExpandedOnceAndLockTheirPrefixes) {
+    SetEnvironmentVariableA("QV_TEST_PREFIX_DIR", "P:\\fixed");
+    host.Config().SetText("Quillvane.PrefixOnOpen", "stored_open_");
+    host.Config().SetText("Quillvane.PrefixOnSave", "stored_save_");
+    Load({"-quillvane.prfxo:%QV_TEST_PREFIX_DIR%\\o_", "-quillvane.prfxs:%qv_test_prefix_dir%\\s_%NOSUCH_QV%"});
+    SetEnvironmentVariableA("QV_TEST_PREFIX_DIR", nullptr);
+    EXPECT_STREQ(state.prefixOnOpen, "P:\\fixed\\o_");
+    EXPECT_STREQ(state.prefixOnSave, "P:\\fixed\\s_%NOSUCH_QV%");
+    EXPECT_TRUE(state.prfxoLocked);
+    EXPECT_TRUE(state.prfxsLocked);
+}
+
+// The command line is read before KEEPASSDIR is set, so the first load leaves the reference as typed.
+TEST_F(LoadSettingsTest, KeePassDirInAnOptionIsExpandedOnlyOnceItIsSet) {
+    SetEnvironmentVariableA("KEEPASSDIR", nullptr);
+    Load({"-quillvane.prfxs:%KEEPASSDIR%\\s_"});
+    EXPECT_STREQ(state.prefixOnSave, "%KEEPASSDIR%\\s_");
+    Load({"-quillvane.prfxs:%KEEPASSDIR%\\s_"});
+    EXPECT_STREQ(state.prefixOnSave, "C:\\Programs\\KeePass\\s_");
+}
+
+TEST_F(LoadSettingsTest, AcceptedProgramIsExpandedAndAlwaysStarted) {
+    SetEnvironmentVariableA("QV_TEST_TOOLS", "T:\\tools");
+    host.Config().SetText("Quillvane.ExtPrgPath", "C:\\stored.exe");
+    host.Config().SetText("Quillvane.StartExtPrg", "0");
+    Load({"-quillvane.prog:%QV_TEST_TOOLS%\\run.exe"});
+    SetEnvironmentVariableA("QV_TEST_TOOLS", nullptr);
+    EXPECT_STREQ(state.extPrgPath, "T:\\tools\\run.exe");
+    EXPECT_EQ(state.startExtPrg, TRUE);
+    EXPECT_TRUE(state.progLocked);
+}
+
+TEST_F(LoadSettingsTest, RejectedProgramLeavesTheStoredProgramInForce) {
+    host.Config().SetText("Quillvane.ExtPrgPath", "C:\\stored.exe");
+    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    Load({"-quillvane.prog:C:\\bad|name.exe"});
+    EXPECT_STREQ(state.extPrgPath, "C:\\stored.exe");
+    EXPECT_EQ(state.startExtPrg, TRUE);
+    EXPECT_FALSE(state.progLocked);
+    EXPECT_EQ(boxes->Boxes().size(), 1u);
+}
+
+struct DestinationCase {
+    std::vector<std::string> arguments;
+    bool locked;
+};
+
+void PrintTo(const DestinationCase& c, std::ostream* out) {
+    for (const std::string& argument : c.arguments) *out << argument << ' ';
+}
+
+class DestinationOptions : public LoadSettingsTest, public ::testing::WithParamInterface<DestinationCase> {};
+
+TEST_P(DestinationOptions, LockTheDestinationsWhenOneIsAccepted) {
+    Load(GetParam().arguments);
+    EXPECT_EQ(state.destLocked != FALSE, GetParam().locked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Occurrences, DestinationOptions,
+    ::testing::Values(DestinationCase{{}, false}, DestinationCase{{"-quillvane.dest:C:\\Backups"}, true},
+                      DestinationCase{{"-quillvane.dest:C:\\a|b", "-quillvane.dest:C:\\Backups"}, true},
+                      DestinationCase{{"-quillvane.dest:C:\\Backups", "-quillvane.dest:C:\\a|b"}, true},
+                      DestinationCase{{"-quillvane.dest:C:\\a|b", "-quillvane.dest:"}, false}));
+
+TEST_F(LoadSettingsTest, SecondLoadReadsTheStoreAgainButTheKeepCountOnlyWhileZero) {
+    host.Config().SetText("Quillvane.KeepXBackups", "3");
+    host.Config().SetText("Quillvane.PrefixOnSave", "first_");
+    Load();
+    host.Config().SetText("Quillvane.KeepXBackups", "7");
+    host.Config().SetText("Quillvane.PrefixOnSave", "second_");
+    Load();
+    EXPECT_EQ(state.keepXBackups, 3);
+    EXPECT_STREQ(state.prefixOnSave, "second_");
+}
+
+TEST_F(LoadSettingsTest, StoredKeepCountOfZeroIsReadAgainAtTheNextLoad) {
+    host.Config().SetText("Quillvane.KeepXBackups", "0");
+    Load();
+    ASSERT_EQ(state.keepXBackups, 0);
+    host.Config().SetText("Quillvane.KeepXBackups", "4");
+    Load();
+    EXPECT_EQ(state.keepXBackups, 4);
+}
+
+TEST_F(LoadSettingsTest, WithoutStoreToReadSettingsTakeTheTableDefaultsAndOptionsStillApply) {
+    host.Config().SetText("Quillvane.KeepXBackups", "12");
+    host.Config().SetText("Quillvane.PrefixOnOpen", "stored_open_");
+    host.Config().SetText("Quillvane.ExtPrgPath", "C:\\stored.exe");
+    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.ShowWindow", "1");
+    host.RefuseClass(CLSID_KpConfigRead);
+    Load({"-quillvane.prfxs:S_"});
+    EXPECT_EQ(state.keepXBackups, 1);
+    EXPECT_STREQ(state.prefixOnOpen, "OpenedDBs\\Copy_of_");
+    EXPECT_STREQ(state.prefixOnSave, "S_");
+    EXPECT_STREQ(state.extPrgPath, "");
+    EXPECT_EQ(state.startExtPrg, FALSE);
+    EXPECT_EQ(state.showWindow, FALSE);
+    EXPECT_EQ(menuTable[EntryBackupOnSave].state, 1u);
+}
+
+TEST_F(LoadSettingsTest, WithoutCommandLineObjectNothingIsLocked) {
+    host.RefuseClass(CLSID_KpCommandLineArgs);
+    Load({"-quillvane.cnt:5", "-quillvane.prfxs:S_", "-quillvane.show:1", "-quillvane.prog:C:\\run.exe"});
+    EXPECT_EQ(state.keepXBackups, 1);
+    EXPECT_STREQ(state.prefixOnSave, "SavedDBs\\Backup_of_");
+    EXPECT_FALSE(state.cntLocked || state.prfxsLocked || state.showLocked || state.progLocked);
+}
+
+TEST_F(LoadSettingsTest, WithoutPathUtilitiesNoPathIsTakenButTheOtherOptionsAre) {
+    host.RefuseClass(CLSID_KpPathUtilities);
+    Load({"-quillvane.dest:C:\\Backups", "-quillvane.prog:C:\\run.exe", "-quillvane.cnt:5", "-quillvane.show:1"});
+    EXPECT_FALSE(state.destLocked);
+    EXPECT_FALSE(state.progLocked);
+    EXPECT_STREQ(state.extPrgPath, "");
+    EXPECT_EQ(state.keepXBackups, 5);
+    EXPECT_EQ(state.showWindow, TRUE);
+    EXPECT_TRUE(boxes->Boxes().empty());
+}
