@@ -1,2 +1,79 @@
 #include "plugin/MenuCommands.h"
-void OnMenuCommand(DWORD) {}
+
+#include <cstdio>
+#include <string>
+
+#include "plugin/HostObjects.h"
+#include "plugin/LocalisedText.h"
+#include "plugin/PluginState.h"
+#include "plugin/QuillvaneImpl.h"
+#include "settings/SettingKeys.h"
+
+namespace {
+
+constexpr size_t StoreFailureTextSize = 250;
+
+// Menu commands that the host may also ask for take the same road as its request.
+void SendToPlugin(DWORD code, LPARAM first = 0) {
+    if (thePlugin) thePlugin->OnMessage(code, first, 0);
+}
+
+void ShowStoreFailure(HWND mainWindow, const char* key) {
+    char text[StoreFailureTextSize];
+    snprintf(text, sizeof text, "%s%s", LoadText(40026, "SM_SETERR"), key);
+    MessageBoxA(mainWindow, text, GetState().caption, MB_OK | MB_ICONERROR);
+}
+
+// Without a store object the switch cannot be kept, and the user is told so.
+void StoreSwitch(HWND mainWindow, IKpConfigStore* config, const char* key, DWORD value) {
+    if (!config || !config->SetBool(key, value)) ShowStoreFailure(mainWindow, key);
+}
+
+DWORD FlipSwitch(MenuEntry entry) {
+    return menuTable[entry].state ^= 1;
+}
+
+void BackUpNow() {
+    std::string path = HostDatabasePath();
+    SendToPlugin(MsgBackupNow, reinterpret_cast<LPARAM>(path.c_str()));
+}
+
+void ToggleBackupOnSave(HWND mainWindow) {
+    DWORD on = FlipSwitch(EntryBackupOnSave);
+    if (GetState().destLocked) return;
+    {
+        HostRef<IKpConfigStore> config = OpenConfigForWriting();
+        StoreSwitch(mainWindow, config.Get(), KeyBackupOnSave, on);
+        // The older key must not speak for the switch any more.
+        if (config) config->SetString(KeyBackupsEnabled, nullptr);
+    }
+    ShowStatusText(on ? LoadText(40027, "SM_AUTBCKON") : LoadText(40028, "SM_AUTBCKOFF"));
+}
+
+void ToggleBackupOnOpen(HWND mainWindow) {
+    DWORD on = FlipSwitch(EntryBackupOnOpen);
+    if (GetState().prfxoLocked) return;
+    HostRef<IKpConfigStore> config = OpenConfigForWriting();
+    StoreSwitch(mainWindow, config.Get(), KeyBackupOnOpen, on);
+}
+
+bool IsCommandOf(MenuEntry entry, DWORD commandId) {
+    return menuTable[entry].commandId == commandId;
+}
+
+}  // namespace
+
+void OnMenuCommand(DWORD commandId) {
+    HWND mainWindow = HostMainWindow();
+    if (IsCommandOf(EntryBackupNow, commandId)) {
+        BackUpNow();
+    } else if (IsCommandOf(EntryBackupOnSave, commandId)) {
+        ToggleBackupOnSave(mainWindow);
+    } else if (IsCommandOf(EntryBackupOnOpen, commandId)) {
+        ToggleBackupOnOpen(mainWindow);
+    } else if (IsCommandOf(EntryOptions, commandId)) {
+        SendToPlugin(MsgShowConfiguration);
+    } else if (IsCommandOf(EntryAbout, commandId)) {
+        SendToPlugin(MsgShowAbout);
+    }
+}

@@ -1,0 +1,184 @@
+#include <windows.h>
+
+#include "plugin/QuillvaneImpl.h"
+#include "testhost/DialogAnswerer.h"
+#include "tests/e2e/PluginTest.h"
+
+namespace {
+
+using State = ConfigFile::State;
+
+const char BackupOnSave[] = "Quillvane.BackupOnSave";
+const char BackupOnOpen[] = "Quillvane.BackupOnOpen";
+const char BackupsEnabled[] = "Quillvane.BackupsEnabled";
+const char EnabledText[] = "Automatic DB backups enabled.";
+const char DisabledText[] = "Automatic DB backups disabled.";
+
+}  // namespace
+
+class MenuCommands : public PluginTest {
+protected:
+    std::string Stored(const char* key) { return host.Config().Text(key); }
+    State StateOf(const char* key) { return host.Config().StateOf(key); }
+    void ExpectStoreFailureBox(const BoxRecord& box, const std::string& key) {
+        EXPECT_EQ(box.text, "Could not store the setting: " + key);
+        EXPECT_EQ(box.caption, "Quillvane Plugin");
+        EXPECT_EQ(box.owner, host.GetMainWindowHandle());
+        EXPECT_STREQ(IconName(box.Icon()), "error");
+        EXPECT_STREQ(ButtonsName(box.Buttons()), "OK");
+    }
+};
+
+TEST_F(MenuCommands, BackupOnSaveStoresEachNewStateAndClearsTheOlderKey) {
+    host.Config().SetText(BackupsEnabled, "1");
+    StartPlugin();
+    ASSERT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);
+
+    loader.ChooseMenuEntry(EntryBackupOnSave);
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
+    EXPECT_EQ(Stored(BackupOnSave), "0");
+    EXPECT_EQ(StateOf(BackupsEnabled), State::NoValue);
+    EXPECT_EQ(host.StatusTexts(), std::vector<std::string>{DisabledText});
+
+    host.Config().SetText(BackupsEnabled, "0");
+    loader.ChooseMenuEntry(EntryBackupOnSave);
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);
+    EXPECT_EQ(Stored(BackupOnSave), "1");
+    EXPECT_EQ(StateOf(BackupsEnabled), State::NoValue);
+    EXPECT_EQ(host.StatusTexts(), (std::vector<std::string>{DisabledText, EnabledText}));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(MenuCommands, BackupOnSaveWithLockedDestinationsFlipsButStoresNothing) {
+    StartPlugin({"-quillvane.dest:" + TestDir()});
+    loader.ChooseMenuEntry(EntryBackupOnSave);
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
+    EXPECT_EQ(StateOf(BackupOnSave), State::NeverStored);
+    EXPECT_EQ(StateOf(BackupsEnabled), State::NeverStored);
+    EXPECT_TRUE(host.StatusTexts().empty());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(MenuCommands, BackupOnSaveIsStoredWhenOnlyTheOpenPrefixIsLocked) {
+    StartPlugin({"-quillvane.prfxo:O_"});
+    loader.ChooseMenuEntry(EntryBackupOnSave);
+    EXPECT_EQ(Stored(BackupOnSave), "0");
+    EXPECT_EQ(host.StatusTexts(), std::vector<std::string>{DisabledText});
+}
+
+TEST_F(MenuCommands, BackupOnOpenStoresEachNewStateAndNothingElse) {
+    host.Config().SetText(BackupsEnabled, "1");
+    StartPlugin();
+    loader.ChooseMenuEntry(EntryBackupOnOpen);
+    EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 1u);
+    EXPECT_EQ(Stored(BackupOnOpen), "1");
+    loader.ChooseMenuEntry(EntryBackupOnOpen);
+    EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 0u);
+    EXPECT_EQ(Stored(BackupOnOpen), "0");
+    EXPECT_EQ(Stored(BackupsEnabled), "1");
+    EXPECT_EQ(StateOf(BackupOnSave), State::NeverStored);
+    EXPECT_TRUE(host.StatusTexts().empty());
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(MenuCommands, BackupOnOpenWithLockedOpenPrefixFlipsButStoresNothing) {
+    StartPlugin({"-quillvane.prfxo:O_"});
+    ASSERT_EQ(MenuEntry(EntryBackupOnOpen).state, 1u);
+    loader.ChooseMenuEntry(EntryBackupOnOpen);
+    EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 0u);
+    EXPECT_EQ(StateOf(BackupOnOpen), State::NeverStored);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(MenuCommands, BackupOnOpenIsStoredWhenOnlyTheDestinationsAreLocked) {
+    StartPlugin({"-quillvane.dest:" + TestDir()});
+    loader.ChooseMenuEntry(EntryBackupOnOpen);
+    EXPECT_EQ(Stored(BackupOnOpen), "1");
+}
+
+TEST_F(MenuCommands, RefusedStoreOfBackupOnSaveIsReportedAndTheRestStillRuns) {
+    host.Config().SetText(BackupsEnabled, "1");
+    host.Config().RefuseStoresOf(BackupOnSave);
+    StartPlugin();
+    loader.ChooseMenuEntry(EntryBackupOnSave);
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
+    ASSERT_EQ(Boxes().size(), 1u);
+    ExpectStoreFailureBox(Boxes()[0], BackupOnSave);
+    EXPECT_EQ(StateOf(BackupsEnabled), State::NoValue);
+    EXPECT_EQ(host.StatusTexts(), std::vector<std::string>{DisabledText});
+}
+
+TEST_F(MenuCommands, RefusedStoreOfBackupOnOpenIsReported) {
+    host.Config().RefuseStoresOf(BackupOnOpen);
+    StartPlugin();
+    loader.ChooseMenuEntry(EntryBackupOnOpen);
+    EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 1u);
+    ASSERT_EQ(Boxes().size(), 1u);
+    ExpectStoreFailureBox(Boxes()[0], BackupOnOpen);
+}
+
+// Without a store to write, the switch still flips and the user learns that it was not kept.
+TEST_F(MenuCommands, WithoutStoreToWriteEachSwitchReportsTheFailedStore) {
+    host.RefuseClass(CLSID_KpConfigWrite);
+    StartPlugin();
+    loader.ChooseMenuEntry(EntryBackupOnSave);
+    loader.ChooseMenuEntry(EntryBackupOnOpen);
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
+    EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 1u);
+    ASSERT_EQ(Boxes().size(), 2u);
+    ExpectStoreFailureBox(Boxes()[0], BackupOnSave);
+    ExpectStoreFailureBox(Boxes()[1], BackupOnOpen);
+    EXPECT_EQ(host.StatusTexts(), std::vector<std::string>{DisabledText});
+    EXPECT_FALSE(FileExists(host.Config().Path()));
+}
+
+class CommandOfNoAction : public MenuCommands, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(CommandOfNoAction, ChangesNothing) {
+    SetEnvironmentVariableA("DBDIR", "untouched");
+    host.SetDatabasePath(InTestDir("db.kdb"));
+    StartPlugin();
+    std::vector<PluginMenuItem> before(loader.MenuItems(), loader.MenuItems() + loader.MenuItemCount());
+    loader.Send(MsgMenuCommand, GetParam());
+    std::vector<PluginMenuItem> after(loader.MenuItems(), loader.MenuItems() + loader.MenuItemCount());
+    for (size_t entry = 0; entry < before.size(); ++entry) {
+        EXPECT_EQ(after[entry].flags, before[entry].flags) << "entry " << entry;
+        EXPECT_EQ(after[entry].state, before[entry].state) << "entry " << entry;
+    }
+    EXPECT_FALSE(FileExists(host.Config().Path()));
+    EXPECT_TRUE(host.StatusTexts().empty());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(EnvironmentValue("DBDIR"), "untouched");
+    SetEnvironmentVariableA("DBDIR", nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, CommandOfNoAction,
+                         ::testing::Values(PluginLoader::FirstCommandId + EntryTitle, PluginLoader::FirstCommandId + 2,
+                                           PluginLoader::FirstCommandId + 6, PluginLoader::FirstCommandId + EntryEnd,
+                                           PluginLoader::FirstCommandId + 9, DWORD{0}, DWORD{0x1234}));
+
+TEST_F(MenuCommands, AboutEntryShowsTheAboutBox) {
+    StartPlugin();
+    loader.ChooseMenuEntry(EntryAbout);
+    ASSERT_EQ(Boxes().size(), 1u);
+    const BoxRecord& box = Boxes()[0];
+    EXPECT_EQ(box.text, "Quillvane plugin v1.6.0.4 by the Quillvane developers.\n\nThis plugin will automatically back "
+                        "up the DB to specified directories.");
+    EXPECT_EQ(box.caption, "Quillvane Plugin");
+    EXPECT_EQ(box.owner, host.GetMainWindowHandle());
+    EXPECT_STREQ(IconName(box.Icon()), "information");
+    EXPECT_STREQ(ButtonsName(box.Buttons()), "OK");
+}
+
+TEST_F(MenuCommands, OptionsEntrySetsDbdirToTheDatabaseDirectory) {
+    SetEnvironmentVariableA("DBDIR", "stale");
+    MakeDirectory(InTestDir("Data"));
+    host.SetDatabasePath(InTestDir("Data\\db.kdb"));
+    StartPlugin();
+    {
+        DialogAnswerer answerer(IDCANCEL);
+        loader.ChooseMenuEntry(EntryOptions);
+    }
+    EXPECT_EQ(EnvironmentValue("DBDIR"), InTestDir("Data"));
+    SetEnvironmentVariableA("DBDIR", nullptr);
+}
