@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 class ConfigFile {
 public:
@@ -26,7 +27,13 @@ public:
     void RefuseStoresOf(const std::string& key) { refused_.insert(key); }
     bool Refuses(const std::string& key) const { return refused_.count(key) != 0; }
 
+    // The keys the plug-in asked for through GetString, in order.
+    const std::vector<std::string>& StringReads() const { return stringReads_; }
+    void NoteStringRead(const std::string& key) { stringReads_.push_back(key); }
+    void ClearStringReads() { stringReads_.clear(); }
+
 private:
     std::string path_;
     std::set<std::string> refused_;
+    std::vector<std::string> stringReads_;
 };

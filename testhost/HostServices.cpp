@@ -8,6 +8,7 @@ HostConfigStore::HostConfigStore(ConfigFile& file, bool forWriting, int& liveObj
     : CountedObject(IID_IKpConfigStore, liveObjects), file_(file), forWriting_(forWriting) {}
 
 BOOL __stdcall HostConfigStore::GetString(const char* key, char* buffer) {
+    file_.NoteStringRead(key);
     std::string text = file_.Text(key);
     size_t length = text.size() < BufferSize ? text.size() : BufferSize - 1;
     memcpy(buffer, text.data(), length);
