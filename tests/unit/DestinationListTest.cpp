@@ -1,0 +1,223 @@
+// The destination cursor read straight from PluginState and the test host's
+// store, whose read log shows which keys the list asked for.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backup/DestinationList.h"
+#include "plugin/HostObjects.h"
+#include "plugin/PluginState.h"
+#include "testhost/MessageBoxRecorder.h"
+#include "testhost/TestHost.h"
+
+namespace {
+
+std::string TestIniPath() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("qv-unit-") + info->test_suite_name() + "-" + info->name() + ".ini";
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return temp + name;
+}
+
+std::string KeyOf(int number) {
+    return "Quillvane.Destination." + std::to_string(number);
+}
+
+std::string TempDirectory() {
+    char temp[MAX_PATH];
+    DWORD length = GetTempPathA(MAX_PATH, temp);
+    return std::string(temp, length - 1);
+}
+
+class DestinationListTest : public ::testing::Test {
+protected:
+    DestinationListTest() : host(TestIniPath(), {}) { host.Config().Clear(); }
+
+    void SetUp() override {
+        PluginState& state = GetState();
+        const char* caption = state.caption;
+        state = PluginState{};
+        state.caption = caption;
+        state.moduleHandle = GetModuleHandleA(nullptr);
+        state.hostApi = &host;
+        boxes = std::make_unique<MessageBoxRecorder>(GetModuleHandleA(nullptr));
+        ASSERT_TRUE(boxes->Installed());
+    }
+
+    void TearDown() override {
+        config.Reset();
+        GetState().hostApi = nullptr;
+        boxes.reset();
+        host.Config().Clear();
+        EXPECT_EQ(host.LiveObjects(), 0) << "host objects the destination list did not release";
+    }
+
+    void Store(int number, const std::string& destination) { host.Config().SetText(KeyOf(number), destination); }
+
+    // Options on the host's command line that lock the destinations.
+    void LockTo(std::vector<std::string> arguments) {
+        host.SetArguments(std::move(arguments));
+        GetState().destLocked = TRUE;
+    }
+
+    // One whole enumeration, as the backup run and the options dialog make it.
+    std::vector<std::string> Enumerate() {
+        std::vector<std::string> list;
+        for (std::string text = NextDestination(config.Get(), true); !text.empty();
+             text = NextDestination(config.Get(), false))
+            list.push_back(text);
+        return list;
+    }
+
+    const std::vector<std::string>& Reads() { return host.Config().StringReads(); }
+
+    TestHost host;
+    std::unique_ptr<MessageBoxRecorder> boxes;
+    HostRef<IKpConfigStore> config;
+};
+
+TEST_F(DestinationListTest, NoDestinationGivesTheEmptyTextAtOnce) {
+    config = OpenConfigForReading();
+    EXPECT_EQ(NextDestination(config.Get(), true), "");
+    EXPECT_EQ(Reads(), std::vector<std::string>{KeyOf(1)});
+    // The cursor stayed at 0: the next call reads key 1 again.
+    EXPECT_EQ(NextDestination(config.Get(), false), "");
+    EXPECT_EQ(Reads(), (std::vector<std::string>{KeyOf(1), KeyOf(1)}));
+}
+
+TEST_F(DestinationListTest, TwoKeysGiveTwoDestinationsThenTheEmptyTextAgainAndAgain) {
+    Store(1, "C:\\One");
+    Store(2, "C:\\Two");
+    config = OpenConfigForReading();
+    EXPECT_EQ(NextDestination(config.Get(), true), "C:\\One");
+    EXPECT_EQ(NextDestination(config.Get(), false), "C:\\Two");
+    EXPECT_EQ(NextDestination(config.Get(), false), "");
+    EXPECT_EQ(NextDestination(config.Get(), false), "");
+}
+
+TEST_F(DestinationListTest, EveryRestartBeginsAtTheFirstDestination) {
+    Store(1, "C:\\One");
+    Store(2, "C:\\Two");
+    config = OpenConfigForReading();
+    EXPECT_EQ(NextDestination(config.Get(), true), "C:\\One");
+    EXPECT_EQ(NextDestination(config.Get(), true), "C:\\One");
+    EXPECT_EQ(NextDestination(config.Get(), false), "C:\\Two");
+}
+
+TEST_F(DestinationListTest, ListEndsAtTheFirstEmptyKey) {
+    Store(1, "C:\\One");
+    Store(2, "C:\\Two");
+    Store(3, "");
+    Store(4, "C:\\Four");
+    config = OpenConfigForReading();
+    EXPECT_EQ(Enumerate(), (std::vector<std::string>{"C:\\One", "C:\\Two"}));
+    EXPECT_EQ(Reads(), (std::vector<std::string>{KeyOf(1), KeyOf(2), KeyOf(3)}));
+}
+
+TEST_F(DestinationListTest, HundredDestinationsAreAllGivenAndKeyHundredAndOneIsNeverRead) {
+    std::vector<std::string> stored;
+    for (int n = 1; n <= 101; ++n) {
+        stored.push_back("C:\\Backups\\" + std::to_string(n));
+        Store(n, stored.back());
+    }
+    stored.pop_back();
+    config = OpenConfigForReading();
+    EXPECT_EQ(Enumerate(), stored);
+    ASSERT_EQ(Reads().size(), 100u);
+    EXPECT_EQ(Reads().back(), "Quillvane.Destination.100");
+    EXPECT_EQ(NextDestination(config.Get(), false), "");
+    EXPECT_EQ(Reads().size(), 100u) << "a call past the limit read a key";
+    EXPECT_EQ(NextDestination(config.Get(), true), "C:\\Backups\\1");
+}
+
+TEST_F(DestinationListTest, ConfiguredDestinationIsGivenAsStoredWithoutExpansion) {
+    SetEnvironmentVariableA("DBDIR", "C:\\Data");
+    Store(1, " %DBDIR%\\Backups ");
+    config = OpenConfigForReading();
+    EXPECT_EQ(NextDestination(config.Get(), true), " %DBDIR%\\Backups ");
+    SetEnvironmentVariableA("DBDIR", nullptr);
+}
+
+TEST_F(DestinationListTest, CommandLineDestinationsReplaceTheStoreWhichIsNeverRead) {
+    Store(1, "C:\\Stored");
+    std::string temp = TempDirectory();
+    SetEnvironmentVariableA("QV_BACKUP_ROOT", temp.c_str());
+    LockTo({"-quillvane.dest:%QV_BACKUP_ROOT%\\One", "-quillvane.dest:C:\\Two"});
+    config = OpenConfigForReading();
+    EXPECT_EQ(Enumerate(), (std::vector<std::string>{temp + "\\One", "C:\\Two"}));
+    EXPECT_EQ(NextDestination(config.Get(), false), "");
+    EXPECT_TRUE(Reads().empty());
+    EXPECT_TRUE(boxes->Boxes().empty());
+    SetEnvironmentVariableA("QV_BACKUP_ROOT", nullptr);
+}
+
+TEST_F(DestinationListTest, InvalidSecondCommandLineDestinationEndsTheListWithOneBoxNamingIt) {
+    LockTo({"-quillvane.dest:C:\\One", "-quillvane.dest:C:\\Bad|Name", "-quillvane.dest:C:\\Three"});
+    config = OpenConfigForReading();
+    EXPECT_EQ(Enumerate(), std::vector<std::string>{"C:\\One"});
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    const BoxRecord& box = boxes->Boxes()[0];
+    EXPECT_EQ(box.text, "Command line argument \"-quillvane.dest:C:\\Bad|Name\" ignored because destination is invalid.");
+    EXPECT_EQ(box.Icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(box.owner, host.GetMainWindowHandle());
+    // Nothing is cached: the next enumeration shows the box again.
+    EXPECT_EQ(Enumerate(), std::vector<std::string>{"C:\\One"});
+    EXPECT_EQ(boxes->Boxes().size(), 2u);
+}
+
+TEST_F(DestinationListTest, CommandLineOccurrenceIsExpandedAndValidated) {
+    LockTo({"-quillvane.dest:C:\\Fine", "-quillvane.dest:%QV_BAD_DESTINATION%"});
+    SetEnvironmentVariableA("QV_BAD_DESTINATION", "C:\\with\"quote");
+    EXPECT_EQ(DestinationFromCommandLine("dest:", 0), "C:\\Fine");
+    EXPECT_EQ(DestinationFromCommandLine("dest:", 1), "");
+    EXPECT_EQ(DestinationFromCommandLine("dest:", 2), "");
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    EXPECT_EQ(boxes->Boxes()[0].text,
+              "Command line argument \"-quillvane.dest:%QV_BAD_DESTINATION%\" ignored because destination is invalid.");
+    SetEnvironmentVariableA("QV_BAD_DESTINATION", nullptr);
+}
+
+struct MissingObjectCase {
+    const char* what;
+    GUID refusedClass;
+};
+
+void PrintTo(const MissingObjectCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class DestinationListWithoutHostObject : public DestinationListTest,
+                                         public ::testing::WithParamInterface<MissingObjectCase> {};
+
+TEST_P(DestinationListWithoutHostObject, LockedListReadsAsEmptyWithoutBoxOrLeak) {
+    LockTo({"-quillvane.dest:C:\\One"});
+    host.RefuseClass(GetParam().refusedClass);
+    EXPECT_EQ(NextDestination(nullptr, true), "");
+    EXPECT_FALSE(DestinationSourceAvailable(nullptr));
+    EXPECT_TRUE(boxes->Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, DestinationListWithoutHostObject,
+                         ::testing::Values(MissingObjectCase{"no command line", CLSID_KpCommandLineArgs},
+                                           MissingObjectCase{"no path utilities", CLSID_KpPathUtilities}));
+
+TEST_F(DestinationListTest, WithoutConfigurationTheStoredListReadsAsEmpty) {
+    Store(1, "C:\\One");
+    EXPECT_EQ(NextDestination(nullptr, true), "");
+    EXPECT_FALSE(DestinationSourceAvailable(nullptr));
+}
+
+TEST_F(DestinationListTest, SourceIsAvailableWhenTheHostGivesWhatTheListIsReadFrom) {
+    config = OpenConfigForReading();
+    EXPECT_TRUE(DestinationSourceAvailable(config.Get()));
+    LockTo({"-quillvane.dest:C:\\One"});
+    EXPECT_TRUE(DestinationSourceAvailable(nullptr));
+}
+
+}  // namespace
