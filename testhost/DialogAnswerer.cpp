@@ -12,9 +12,26 @@ bool IsDialogWindow(HWND window) {
     return GetClassNameA(window, className, sizeof className) && strcmp(className, "#32770") == 0;
 }
 
+void Click(HWND dialog, int id) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+int DefaultButtonId(HWND dialog) {
+    LRESULT defaultId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+    return HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : IDOK;
+}
+
 }  // namespace
 
-DialogAnswerer::DialogAnswerer(int command) : command_(command) {
+DialogAnswerer::DialogAnswerer(DialogAnswer answer) : answer_(answer) {
+    Install();
+}
+
+DialogAnswerer::DialogAnswerer(int commandId) : commandId_(commandId) {
+    Install();
+}
+
+void DialogAnswerer::Install() {
     hook_ = SetWindowsHookExA(WH_CBT, &DialogAnswerer::OnCbtEvent, nullptr, GetCurrentThreadId());
     if (hook_) activeAnswerer = this;
 }
@@ -25,7 +42,7 @@ DialogAnswerer::~DialogAnswerer() {
 }
 
 // Activation comes after WM_INITDIALOG, so the title is the one the dialog
-// set itself, and the posted command waits in the dialog's own loop.
+// set itself, and the posted message waits in the dialog's own loop.
 LRESULT CALLBACK DialogAnswerer::OnCbtEvent(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && activeAnswerer) activeAnswerer->Answer(reinterpret_cast<HWND>(wParam));
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -39,6 +56,11 @@ void DialogAnswerer::Answer(HWND dialog) {
     GetWindowTextA(dialog, title, sizeof title);
     titles_.emplace_back(title);
     if (onDialog) onDialog(titles_.back());
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(command_, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, command_)));
+    if (commandId_ != 0) Click(dialog, commandId_);
+    else if (answer_ == DialogAnswer::PressDefaultButton) Click(dialog, DefaultButtonId(dialog));
+    else PostMessageA(dialog, WM_CLOSE, 0, 0);
+}
+
+const char* AnswerName(DialogAnswer answer) {
+    return answer == DialogAnswer::PressDefaultButton ? "default button" : "closed";
 }

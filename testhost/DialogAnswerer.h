@@ -1,6 +1,7 @@
 // Answers every modal dialog that becomes active on this thread while it is
-// installed, by posting one command (IDOK or IDCANCEL) to it, so a dialog
-// opened by the plug-in never waits for a person.
+// installed, so a dialog opened by the plug-in never waits for a person:
+// presses the dialog's default push button (as Enter does), closes the
+// dialog (WM_CLOSE, as a close box would), or clicks a control by its id.
 #pragma once
 
 #include <windows.h>
@@ -9,9 +10,12 @@
 #include <string>
 #include <vector>
 
+enum class DialogAnswer { PressDefaultButton, Close };
+
 class DialogAnswerer {
 public:
-    explicit DialogAnswerer(int command);
+    explicit DialogAnswerer(DialogAnswer answer);
+    explicit DialogAnswerer(int commandId);
     ~DialogAnswerer();
     DialogAnswerer(const DialogAnswerer&) = delete;
     DialogAnswerer& operator=(const DialogAnswerer&) = delete;
@@ -24,10 +28,14 @@ public:
 
 private:
     static LRESULT CALLBACK OnCbtEvent(int code, WPARAM wParam, LPARAM lParam);
+    void Install();
     void Answer(HWND dialog);
 
     HHOOK hook_ = nullptr;
-    int command_;
+    DialogAnswer answer_ = DialogAnswer::PressDefaultButton;
+    int commandId_ = 0;  // clicked instead when nonzero
     std::vector<HWND> answered_;
     std::vector<std::string> titles_;
 };
+
+const char* AnswerName(DialogAnswer answer);

@@ -125,7 +125,7 @@ private:
         } else if (name == "menu") {
             loader.ChooseMenuEntry(static_cast<DWORD>(std::stoul(event.argument)));
         } else if (name == "options") {
-            ShowOptions(event.argument == "ok" ? IDOK : IDCANCEL);
+            ShowOptions(event.argument == "ok" ? DialogAnswer::PressDefaultButton : DialogAnswer::Close);
         } else if (name == "about") {
             Send(MsgShowAbout);
         } else if (name == "answer") {
@@ -133,10 +133,10 @@ private:
         }
     }
 
-    void ShowOptions(int command) {
-        DialogAnswerer answerer(command);
-        answerer.onDialog = [command](const std::string& title) {
-            PrintLine("  dialog " + Quoted(title) + " -> " + AnswerName(command));
+    void ShowOptions(DialogAnswer answer) {
+        DialogAnswerer answerer(answer);
+        answerer.onDialog = [answer](const std::string& title) {
+            PrintLine("  dialog " + Quoted(title) + " -> " + AnswerName(answer));
         };
         Send(MsgShowConfiguration);
     }

@@ -2,23 +2,57 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "testhost/DialogAnswerer.h"
 
 namespace {
 
-// An in-memory template: a captioned popup without controls.
+constexpr int DefaultButtonId = 1007;
+constexpr int OtherButtonId = 1008;
+constexpr INT_PTR ClosedResult = 77;
+
+void Append(std::vector<WORD>& words, const char* text) {
+    for (const char* p = text; *p; ++p) words.push_back(static_cast<WORD>(*p));
+    words.push_back(0);
+}
+
+template <class T>
+T* AppendRecord(std::vector<WORD>& words) {
+    if (words.size() % 2) words.push_back(0);  // records start on a 32-bit boundary
+    size_t at = words.size();
+    words.resize(at + sizeof(T) / sizeof(WORD), 0);
+    return reinterpret_cast<T*>(&words[at]);
+}
+
+void AppendButton(std::vector<WORD>& words, int id, DWORD kind, short x, const char* text) {
+    auto* item = AppendRecord<DLGITEMTEMPLATE>(words);
+    item->style = WS_CHILD | WS_VISIBLE | kind;
+    item->x = x;
+    item->y = 30;
+    item->cx = 40;
+    item->cy = 14;
+    item->id = static_cast<WORD>(id);
+    words.push_back(0xFFFF);
+    words.push_back(0x0080);  // the button class
+    Append(words, text);
+    words.push_back(0);  // no creation data
+}
+
+// An in-memory template: a captioned popup with a default and another push button.
 std::vector<WORD> DialogTemplate() {
-    std::vector<WORD> words(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
-    auto* dialog = reinterpret_cast<DLGTEMPLATE*>(words.data());
-    dialog->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    std::vector<WORD> words;
+    auto* dialog = AppendRecord<DLGTEMPLATE>(words);
+    dialog->style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    dialog->cdit = 2;
     dialog->cx = 120;
     dialog->cy = 60;
     words.push_back(0);  // no menu
-    words.push_back(0);  // standard dialog class
-    for (const char* p = "Template title"; *p; ++p) words.push_back(static_cast<WORD>(*p));
-    words.push_back(0);
+    words.push_back(0);  // the standard dialog class
+    Append(words, "Template title");
+    AppendButton(words, DefaultButtonId, BS_DEFPUSHBUTTON, 10, "OK");
+    AppendButton(words, OtherButtonId, BS_PUSHBUTTON, 60, "Other");
     return words;
 }
 
@@ -30,24 +64,43 @@ INT_PTR CALLBACK ProbeDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case WM_COMMAND:
             EndDialog(dialog, LOWORD(wParam));
             return TRUE;
+        case WM_CLOSE:
+            EndDialog(dialog, ClosedResult);
+            return TRUE;
         default:
             return FALSE;
     }
 }
 
-class DialogAnswers : public ::testing::TestWithParam<int> {};
+INT_PTR RunProbeDialog() {
+    std::vector<WORD> dialogTemplate = DialogTemplate();
+    return DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<DLGTEMPLATE*>(dialogTemplate.data()),
+                                   nullptr, ProbeDialog, 0);
+}
 
 }  // namespace
 
-TEST_P(DialogAnswers, ModalDialogEndsWithTheAnswerAndItsTitleIsRecorded) {
-    DialogAnswerer answerer(GetParam());
+TEST(DialogAnswerer, PressingTheDefaultButtonEndsTheDialogWithItsId) {
+    DialogAnswerer answerer(DialogAnswer::PressDefaultButton);
     ASSERT_TRUE(answerer.Installed());
-    std::vector<WORD> dialogTemplate = DialogTemplate();
-    INT_PTR result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr),
-                                             reinterpret_cast<DLGTEMPLATE*>(dialogTemplate.data()), nullptr,
-                                             ProbeDialog, 0);
-    EXPECT_EQ(result, GetParam());
+    EXPECT_EQ(RunProbeDialog(), DefaultButtonId);
     EXPECT_EQ(answerer.Titles(), std::vector<std::string>{"Title set by the dialog"});
 }
 
-INSTANTIATE_TEST_SUITE_P(OkAndCancel, DialogAnswers, ::testing::Values(IDOK, IDCANCEL));
+TEST(DialogAnswerer, ClosingSendsCloseToTheDialog) {
+    DialogAnswerer answerer(DialogAnswer::Close);
+    EXPECT_EQ(RunProbeDialog(), ClosedResult);
+    EXPECT_EQ(answerer.Titles(), std::vector<std::string>{"Title set by the dialog"});
+}
+
+TEST(DialogAnswerer, ClickingAControlByItsIdEndsTheDialogWithThatId) {
+    DialogAnswerer answerer(OtherButtonId);
+    EXPECT_EQ(RunProbeDialog(), OtherButtonId);
+}
+
+TEST(DialogAnswerer, EachDialogOfTheSameAnswererIsAnsweredAndRecorded) {
+    DialogAnswerer answerer(DialogAnswer::Close);
+    EXPECT_EQ(RunProbeDialog(), ClosedResult);
+    EXPECT_EQ(RunProbeDialog(), ClosedResult);
+    EXPECT_EQ(answerer.Titles().size(), 2u);
+}

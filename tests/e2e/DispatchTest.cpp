@@ -30,7 +30,7 @@ protected:
 
     // Code 2 opens the modal options dialog: cancel it as soon as it shows.
     BOOL ShowConfiguration() {
-        DialogAnswerer answerer(IDCANCEL);
+        DialogAnswerer answerer(DialogAnswer::Close);
         return Send(MsgShowConfiguration);
     }
 
@@ -75,7 +75,7 @@ TEST_F(Dispatch, EveryMessageCodeReturnsOneAndKeepsNineEntries) {
     }
     EXPECT_EQ(ShowConfiguration(), TRUE);
     for (DWORD entry = 0; entry < 9; ++entry) {
-        DialogAnswerer answerer(IDCANCEL);
+        DialogAnswerer answerer(DialogAnswer::Close);
         EXPECT_EQ(loader.ChooseMenuEntry(entry), TRUE) << "menu entry " << entry;
     }
     EXPECT_EQ(Send(MsgMenuCommand, 0), TRUE);

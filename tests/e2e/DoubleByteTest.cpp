@@ -97,7 +97,7 @@ TEST_F(DoubleByte, DatabaseNameWithSecondByteBackslashKeepsItsDirectory) {
     ASSERT_NO_FATAL_FAILURE(StartPlugin());
     host.SetDatabasePath("C:\\" + So + "\\" + So + ".kdb");
     {
-        DialogAnswerer answerer(IDCANCEL);
+        DialogAnswerer answerer(DialogAnswer::Close);
         loader.Send(MsgShowConfiguration);
     }
     EXPECT_EQ(EnvironmentValue("DBDIR"), "C:\\" + So);
