@@ -1,2 +1,232 @@
 #include "backup/BackupRun.h"
-void RunBackup(bool, const char*, const char*) {}
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "backup/DestinationList.h"
+#include "backup/ExpandVariables.h"
+#include "backup/Rotation.h"
+#include "plugin/AnsiText.h"
+#include "plugin/HostObjects.h"
+#include "plugin/LocalisedText.h"
+#include "plugin/PluginState.h"
+
+namespace {
+
+constexpr size_t BaseNameSize = 2048;
+constexpr size_t MessageSize = 500;
+
+// Names beside the generations while a new copy is on its way.  Generation
+// names end in a digit and these never do, so neither is ever taken for one.
+const char NewCopySuffix[] = "new.quillvane-tmp";
+const char SetAsideSuffix[] = "old.quillvane-tmp";
+
+bool EndsWithBackslash(const std::string& text) {
+    const char* last = FindLastAnsiChar(text.c_str(), '\\');
+    return last && last[1] == '\0';
+}
+
+// Exactly one backslash joins the destination and the prefix.
+std::string BaseName(const std::string& destination, const char* prefix, const char* fileName) {
+    char base[BaseNameSize];
+    snprintf(base, sizeof base, EndsWithBackslash(destination) ? "%s%s%s-" : "%s\\%s%s-", destination.c_str(),
+             prefix, fileName);
+    return base;
+}
+
+// The text tables only hand out templates whose one placeholder fits the value.
+template <class Value>
+std::string FillTemplate(const char* text, Value value) {
+    char message[MessageSize];
+    snprintf(message, sizeof message, text, value);
+    return message;
+}
+
+const char* ProgramFailureText(INT_PTR result) {
+    switch (result) {
+        case 0: return LoadText(40020, "SM_NORES");
+        case SE_ERR_FNF: return LoadText(40021, "SM_PRGNOTFND");
+        case SE_ERR_ACCESSDENIED: return LoadText(40022, "SM_ACCDENIED");
+        default: return nullptr;
+    }
+}
+
+// The new copy's way into generation 0.  It is written under a temporary
+// name beside the generations and put in place only once it is complete; the
+// oldest generation is set aside instead of deleted until then, so a failure
+// at any step leaves every generation as it was.  Unless committed, the
+// temporary copy is removed when this goes out of scope.
+class NewGeneration {
+public:
+    NewGeneration(std::string baseName, int keepCount)
+        : baseName_(std::move(baseName)),
+          keepCount_(keepCount),
+          temporary_(baseName_ + NewCopySuffix),
+          setAside_(baseName_ + SetAsideSuffix) {
+        int kept = KeptGenerations(keepCount);
+        if (kept > 1) oldest_ = GenerationName(baseName_.c_str(), kept - 1);
+        ClearLeftovers();
+    }
+    NewGeneration(const NewGeneration&) = delete;
+    NewGeneration& operator=(const NewGeneration&) = delete;
+    ~NewGeneration() {
+        if (!committed_) DeleteFileA(temporary_.c_str());
+    }
+
+    const char* TemporaryName() const { return temporary_.c_str(); }
+
+    // Rotates the generations and renames the complete copy to generation 0.
+    bool Commit(const std::string& generationZero) {
+        bool rotates = !oldest_.empty();
+        if (rotates) MoveFileA(oldest_.c_str(), setAside_.c_str());
+        RotateBackups(keepCount_, baseName_.c_str());
+        // After a rotation, a generation 0 still there could not move on and must not be replaced.
+        DWORD flags = MOVEFILE_WRITE_THROUGH | (rotates ? 0 : MOVEFILE_REPLACE_EXISTING);
+        committed_ = MoveFileExA(temporary_.c_str(), generationZero.c_str(), flags) != FALSE;
+        if (committed_) {
+            DeleteFileA(setAside_.c_str());
+        } else {
+            UndoRotation(keepCount_, baseName_.c_str());
+            RestoreOldest();
+        }
+        return committed_;
+    }
+
+private:
+    // What a run that was stopped half-way left behind: its unfinished copy
+    // goes, and an oldest generation it set aside returns where it is missing.
+    void ClearLeftovers() {
+        DeleteFileA(temporary_.c_str());
+        RestoreOldest();
+        DeleteFileA(setAside_.c_str());
+    }
+    void RestoreOldest() {
+        if (!oldest_.empty()) MoveFileA(setAside_.c_str(), oldest_.c_str());
+    }
+
+    std::string baseName_;
+    int keepCount_;
+    std::string temporary_;
+    std::string setAside_;
+    std::string oldest_;
+    bool committed_ = false;
+};
+
+class BackupRun {
+public:
+    BackupRun(bool showResult, const char* databasePath, const char* prefix)
+        : state_(GetState()), showResult_(showResult), databasePath_(databasePath), prefix_(prefix) {}
+
+    void Execute() {
+        mainWindow_ = HostMainWindow();
+        ShowStatusText(LoadText(40016, "SM_BCKSTART"));
+        // Set before the first destination is read, so %DBDIR% points at this database.
+        SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_).c_str());
+        config_ = OpenConfigForReading();
+        pathUtilities_ = OpenPathUtilities();
+        // Without the utilities no directory can be checked or created; the
+        // copies still go where they can, and the run reports errors.
+        if (!pathUtilities_) errorFlag_ = true;
+        bool listReadable = DestinationSourceAvailable(config_.Get());
+        bool firstHeldText = listReadable && BackUpToEveryDestination();
+        if (!listReadable) errorFlag_ = true;
+        config_.Reset();
+        pathUtilities_.Reset();
+        if (listReadable && destinationCounter_ == 0) ReportNoDestination(firstHeldText);
+        ReportOutcome();
+    }
+
+private:
+    // True when the list's first entry, as stored, held any text.
+    bool BackUpToEveryDestination() {
+        std::string first = NextDestination(config_.Get(), true);
+        for (std::string destination = ExpandVariables(first.c_str()); !destination.empty();
+             destination = ExpandVariables(NextDestination(config_.Get(), false).c_str())) {
+            BackUpTo(destination);
+            ++destinationCounter_;
+        }
+        return !first.empty();
+    }
+
+    void BackUpTo(const std::string& destination) {
+        std::string baseName = BaseName(destination, prefix_, FileNamePart(databasePath_));
+        std::string newCopy = baseName + "0";
+        std::string directory = DirectoryPart(newCopy.c_str());
+        if (pathUtilities_ && !pathUtilities_->ValidatePath(directory.c_str(), PathDirectoryExists))
+            OfferToCreate(directory);
+        if (!CopyDatabase(baseName, newCopy)) {
+            Box(FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), newCopy.c_str()).c_str(), MB_ICONERROR);
+            errorFlag_ = true;
+            return;
+        }
+        ShowStatusText(FillTemplate(LoadText(40018, "SM_BCKDESTX"), destinationCounter_).c_str());
+        if (state_.progLocked || state_.startExtPrg) StartExternalProgram(newCopy);
+    }
+
+    // Neither a No nor a failed creation stops the destination: the copy is tried in any case.
+    void OfferToCreate(const std::string& directory) {
+        std::string question = FillTemplate(LoadText(40036, "SM_CREDIR"), directory.c_str());
+        if (Box(question.c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+        if (pathUtilities_->CreateDirectoryTree(directory.c_str(), 0) != 0)
+            ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
+    }
+
+    bool CopyDatabase(const std::string& baseName, const std::string& newCopy) {
+        NewGeneration generation(baseName, state_.keepXBackups);
+        return CopyFileA(databasePath_, generation.TemporaryName(), FALSE) && generation.Commit(newCopy);
+    }
+
+    void StartExternalProgram(const std::string& newCopy) {
+        ShowStatusText(LoadText(40019, "SM_STEXTPRG"));
+        std::string program = "\"" + ExpandVariables(state_.extPrgPath) + "\"";
+        std::string parameters = "\"" + newCopy + "\"";
+        HINSTANCE started = ShellExecuteA(mainWindow_, nullptr, program.c_str(), parameters.c_str(), nullptr,
+                                          state_.showWindow ? SW_SHOW : SW_HIDE);
+        INT_PTR result = reinterpret_cast<INT_PTR>(started);
+        if (result > 32) return;
+        errorFlag_ = true;
+        if (const char* text = ProgramFailureText(result)) Box(text, MB_ICONERROR);
+    }
+
+    // A stored first destination that only expanded to nothing is kept as it is.
+    void ReportNoDestination(bool firstHeldText) {
+        if (state_.destLocked) {
+            Box(LoadText(40012, ""), MB_ICONWARNING);
+            return;
+        }
+        if (!firstHeldText) {
+            if (HostRef<IKpConfigStore> writer = OpenConfigForWriting())
+                writer->SetString("Quillvane.Destination.1", "");
+        }
+        Box(LoadText(40011, "SM_BCKCANCEL"), MB_ICONWARNING);
+    }
+
+    void ReportOutcome() {
+        const char* text = errorFlag_ ? LoadText(40013, "SM_BCKERR") : LoadText(40014, "SM_BCKSUC");
+        ShowStatusText(text);
+        if (showResult_) Box(text, MB_ICONWARNING);
+    }
+
+    int Box(const char* text, UINT type) { return MessageBoxA(mainWindow_, text, state_.caption, type); }
+
+    PluginState& state_;
+    bool showResult_;
+    const char* databasePath_;
+    const char* prefix_;
+    HWND mainWindow_ = nullptr;
+    HostRef<IKpConfigStore> config_;
+    HostRef<IKpPathUtilities> pathUtilities_;
+    int destinationCounter_ = 0;
+    bool errorFlag_ = false;
+};
+
+}  // namespace
+
+void RunBackup(bool showResult, const char* databasePath, const char* prefix) {
+    if (!databasePath || !*databasePath || !prefix) return;
+    BackupRun(showResult, databasePath, prefix).Execute();
+}

@@ -1,0 +1,188 @@
+// Nothing a user already has is lost when a backup fails on the way: after
+// each real fault every generation is still there byte for byte, the error is
+// reported and no temporary file is left beside the generations.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/BackupFixture.h"
+#include "tests/e2e/BuiltInTexts.h"
+
+namespace {
+
+const char Stem[] = "Backup_of_Passwords.kdb-";
+
+class BackupUnderFaults : public BackupFixture {
+protected:
+    // Three generations in the destination's folder for the copies, keep count 3.
+    void SetUp() override {
+        BackupFixture::SetUp();
+        Store("Quillvane.KeepXBackups", "3");
+        StoreDestination(1, InTestDir("Backups"));
+        copies = InTestDir("Backups\\SavedDBs");
+        before = WriteGenerations(copies, Stem, 3);
+    }
+
+    std::string GenerationZero() const { return copies + "\\" + Stem + "0"; }
+
+    std::vector<std::string> FailedRunOnDemand() const {
+        return {StatusEvent(BuiltIn(40016)), ErrorBoxEvent(CopyFailedText(GenerationZero())),
+                StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))};
+    }
+
+    // What a successful run makes of the three generations.
+    FolderContent Rotated() {
+        std::string prefix = Stem;
+        return {{prefix + "0", ReadFile(databasePath)}, {prefix + "1", before[prefix + "0"]},
+                {prefix + "2", before[prefix + "1"]}};
+    }
+
+    std::string copies;
+    FolderContent before;
+};
+
+TEST_F(BackupUnderFaults, MissingDatabaseFileKeepsEveryGeneration) {
+    DeleteFileA(databasePath.c_str());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    BackUpNow();
+    EXPECT_EQ(Events(), FailedRunOnDemand());
+    EXPECT_EQ(ReadFolder(copies), before);
+}
+
+// A generation held open by another program (without sharing deletion) can
+// neither move nor be replaced: the rotation is undone and the set-aside
+// oldest generation returns.
+struct LockCase {
+    const char* what;
+    int lockedGeneration;
+};
+
+void PrintTo(const LockCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class BackupWithLockedGeneration : public BackupUnderFaults, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(BackupWithLockedGeneration, FailedRenameLeavesEveryGenerationAsItWas) {
+    std::string locked = copies + "\\" + Stem + std::to_string(GetParam().lockedGeneration);
+    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    BackUpNow();
+    CloseHandle(holder);
+    EXPECT_EQ(Events(), FailedRunOnDemand());
+    EXPECT_EQ(ReadFolder(copies), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, BackupWithLockedGeneration,
+                         ::testing::Values(LockCase{"generation 0 held open", 0},
+                                           LockCase{"generation 1 held open", 1}));
+
+TEST_F(BackupUnderFaults, DeclinedDirectoryCreationCreatesNothingAndOtherDestinationsStillRotate) {
+    StoreDestination(1, InTestDir("NotYet"));
+    StoreDestination(2, InTestDir("Backups"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    boxes->QueueAnswer(IDNO);
+    Save();
+    std::string declinedCopy = InTestDir("NotYet\\SavedDBs\\") + Stem + "0";
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
+                                        BoxEvent(MB_ICONQUESTION, MB_YESNO, IDNO,
+                                                 CreateQuestionText(InTestDir("NotYet\\SavedDBs"))),
+                                        ErrorBoxEvent(CopyFailedText(declinedCopy)), StatusEvent(BackedUpText(1)),
+                                        StatusEvent(BuiltIn(40013))}));
+    EXPECT_FALSE(FileExists(InTestDir("NotYet")));
+    EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
+TEST_F(BackupUnderFaults, DestinationFolderThatIsARegularFileIsLeftAloneAndOtherDestinationsStillRotate) {
+    StoreDestination(1, InTestDir("Plain"));
+    StoreDestination(2, InTestDir("Backups"));
+    MakeDirectory(InTestDir("Plain"));
+    WriteFile(InTestDir("Plain\\SavedDBs"), "not a folder");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    BackUpNow();
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{
+                  StatusEvent(BuiltIn(40016)),
+                  BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(InTestDir("Plain\\SavedDBs"))),
+                  StatusEvent(BuiltIn(40037)),
+                  ErrorBoxEvent(CopyFailedText(InTestDir("Plain\\SavedDBs\\") + Stem + "0")),
+                  StatusEvent(BackedUpText(1)), StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
+    EXPECT_EQ(ReadFolder(InTestDir("Plain")), (FolderContent{{"SavedDBs", "not a folder"}}));
+    EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
+// What a run that was stopped half-way may leave: its unfinished copy and the
+// oldest generation it had set aside.
+class BackupAfterStoppedRun : public BackupUnderFaults {
+protected:
+    void SetUp() override {
+        BackupUnderFaults::SetUp();
+        std::string oldest = copies + "\\" + Stem + "2";
+        DeleteFileA(oldest.c_str());
+        WriteFile(copies + "\\" + Stem + "new.quillvane-tmp", "half a copy");
+        WriteFile(copies + "\\" + Stem + "old.quillvane-tmp", before[std::string(Stem) + "2"]);
+    }
+};
+
+TEST_F(BackupAfterStoppedRun, FailedRunPutsTheSetAsideGenerationBackAndLeavesNoTemporaryFile) {
+    DeleteFileA(databasePath.c_str());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    BackUpNow();
+    EXPECT_EQ(Events(), FailedRunOnDemand());
+    EXPECT_EQ(ReadFolder(copies), before);
+}
+
+TEST_F(BackupAfterStoppedRun, SuccessfulRunRotatesAndLeavesNoTemporaryFile) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
+// Runs on a host that does not give every object the run asks for.
+class BackupWithoutHostObject : public BackupUnderFaults {
+protected:
+    void StartRefusing(const GUID& refusedClass, std::vector<std::string> arguments = {}) {
+        ASSERT_NO_FATAL_FAILURE(Start(std::move(arguments)));
+        host.RefuseClass(refusedClass);
+    }
+};
+
+TEST_F(BackupWithoutHostObject, NoConfigurationToReadReportsErrorsAndTouchesNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartRefusing(CLSID_KpConfigRead));
+    BackUpNow();
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BuiltIn(40013)),
+                                                  WarningBoxEvent(BuiltIn(40013))}));
+    EXPECT_EQ(ReadFolder(copies), before);
+    EXPECT_EQ(host.Config().Text("Quillvane.Destination.1"), InTestDir("Backups"));
+}
+
+TEST_F(BackupWithoutHostObject, NoPathUtilitiesStillCopiesWhereItCanAndReportsErrors) {
+    StoreDestination(2, InTestDir("Missing"));
+    ASSERT_NO_FATAL_FAILURE(StartRefusing(CLSID_KpPathUtilities));
+    Save();
+    EXPECT_EQ(Events(), (std::vector<std::string>{
+                            StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
+                            ErrorBoxEvent(CopyFailedText(InTestDir("Missing\\SavedDBs\\") + Stem + "0")),
+                            StatusEvent(BuiltIn(40013))}));
+    EXPECT_EQ(ReadFile(GenerationZero()), ReadFile(databasePath));
+}
+
+TEST_F(BackupWithoutHostObject, NoConfigurationToWriteStillWarnsOfTheEmptyList) {
+    host.Config().Erase("Quillvane.Destination.1");
+    ASSERT_NO_FATAL_FAILURE(StartRefusing(CLSID_KpConfigWrite));
+    Save();
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), WarningBoxEvent(BuiltIn(40011)),
+                                                  StatusEvent(BuiltIn(40014))}));
+    EXPECT_EQ(host.Config().StateOf("Quillvane.Destination.1"), ConfigFile::State::NeverStored);
+}
+
+TEST_F(BackupWithoutHostObject, NoCommandLineForLockedDestinationsReportsErrorsWithoutWarning) {
+    ASSERT_NO_FATAL_FAILURE(StartRefusing(CLSID_KpCommandLineArgs, {"-quillvane.dest:" + InTestDir("Backups")}));
+    Save();
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BuiltIn(40013))}));
+    EXPECT_EQ(ReadFolder(copies), before);
+}
+
+}  // namespace

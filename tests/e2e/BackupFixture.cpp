@@ -1,0 +1,91 @@
+#include "tests/e2e/BackupFixture.h"
+
+#include "tests/e2e/BuiltInTexts.h"
+
+namespace {
+
+std::string Filled(UINT number, const std::string& value) {
+    std::string text = BuiltIn(number);
+    size_t placeholder = text.find('%');
+    return text.replace(placeholder, 2, value);
+}
+
+}  // namespace
+
+void BackupFixture::SetUp() {
+    MakeDirectory(InTestDir("Data"));
+    databasePath = InTestDir("Data\\Passwords.kdb");
+    WriteFile(databasePath, "the database's bytes");
+}
+
+void BackupFixture::Start(std::vector<std::string> arguments) {
+    ASSERT_NO_FATAL_FAILURE(StartPlugin(std::move(arguments)));
+    host.ClearStatusTexts();
+    host.Config().ClearStringReads();
+    host.onStatusText = [this](const std::string& text) { events_.push_back(StatusEvent(text)); };
+    boxes->onBox = [this](const BoxRecord& box) {
+        events_.push_back(BoxEvent(box.Icon(), box.Buttons(), box.answer, box.text));
+        EXPECT_EQ(box.owner, host.GetMainWindowHandle()) << "box not owned by the main window: " << box.text;
+        EXPECT_EQ(box.caption, "Quillvane Plugin");
+    };
+}
+
+void BackupFixture::StoreDestination(int number, const std::string& destination) {
+    Store("Quillvane.Destination." + std::to_string(number), destination);
+}
+
+void BackupFixture::Open() {
+    host.SetDatabasePath(databasePath);
+    loader.Send(MsgDatabaseOpened);
+}
+
+FolderContent BackupFixture::WriteGenerations(const std::string& folder, const std::string& stem, int count) {
+    MakeDirectories(folder);
+    for (int n = 0; n < count; ++n)
+        WriteFile(folder + "\\" + stem + std::to_string(n), "generation " + std::to_string(n) + " of " + stem);
+    return ReadFolder(folder);
+}
+
+std::string StatusEvent(const std::string& text) {
+    return "status: " + text;
+}
+
+std::string BoxEvent(UINT icon, UINT buttons, int answer, const std::string& text) {
+    return std::string("box ") + IconName(icon) + " " + ButtonsName(buttons) + " -> " + AnswerName(answer) + ": " +
+           text;
+}
+
+std::string ErrorBoxEvent(const std::string& text) {
+    return BoxEvent(MB_ICONERROR, MB_OK, IDOK, text);
+}
+
+std::string WarningBoxEvent(const std::string& text) {
+    return BoxEvent(MB_ICONWARNING, MB_OK, IDOK, text);
+}
+
+std::string CopyFailedText(const std::string& newCopy) {
+    return Filled(40017, newCopy);
+}
+
+std::string BackedUpText(int destination) {
+    return Filled(40018, std::to_string(destination));
+}
+
+std::string CreateQuestionText(const std::string& directory) {
+    return Filled(40036, directory);
+}
+
+FolderContent ReadFolder(const std::string& folder) {
+    FolderContent content;
+    for (const std::string& name : ListDirectory(folder)) {
+        std::string path = folder + "\\" + name;
+        content[name] = GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY ? "(folder)" : ReadFile(path);
+    }
+    return content;
+}
+
+void MakeDirectories(const std::string& path) {
+    for (const char* p = path.c_str(); *p; p = CharNextA(p))
+        if (*p == '\\' && p - path.c_str() > 2) MakeDirectory(std::string(path.c_str(), p));
+    MakeDirectory(path);
+}

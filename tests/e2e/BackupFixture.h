@@ -1,0 +1,57 @@
+// The real DLL backing up a database of its own test folder, with every
+// status text and message box of a run recorded in the order they happened.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/PluginTest.h"
+
+// File name -> content of every file in a folder.
+using FolderContent = std::map<std::string, std::string>;
+
+class BackupFixture : public PluginTest {
+protected:
+    void SetUp() override;
+
+    // Starts the plug-in (which loads the settings stored so far) and records from here on.
+    void Start(std::vector<std::string> arguments = {});
+
+    void Store(const std::string& key, const std::string& value) { host.Config().SetText(key, value); }
+    void StoreDestination(int number, const std::string& destination);
+
+    // The host's three roads into a run.
+    void Save() { loader.Send(MsgDatabaseSaved, DatabaseArgument()); }
+    void BackUpNow() { loader.Send(MsgBackupNow, DatabaseArgument()); }
+    void Open();
+
+    // "status: TEXT" and "box ICON BUTTONS -> ANSWER: TEXT", in order.
+    const std::vector<std::string>& Events() const { return events_; }
+    void ClearEvents() { events_.clear(); }
+
+    // A folder (created with its parents) holding generations 0..count-1 of
+    // `stem` with distinct contents; returns what it holds.
+    FolderContent WriteGenerations(const std::string& folder, const std::string& stem, int count);
+
+    LPARAM DatabaseArgument() const { return reinterpret_cast<LPARAM>(databasePath.c_str()); }
+
+    std::string databasePath;
+
+private:
+    std::vector<std::string> events_;
+};
+
+std::string StatusEvent(const std::string& text);
+std::string BoxEvent(UINT icon, UINT buttons, int answer, const std::string& text);
+std::string ErrorBoxEvent(const std::string& text);
+std::string WarningBoxEvent(const std::string& text);
+
+// The run's texts with their one value filled in.
+std::string CopyFailedText(const std::string& newCopy);
+std::string BackedUpText(int destination);
+std::string CreateQuestionText(const std::string& directory);
+
+FolderContent ReadFolder(const std::string& folder);
+// Every directory from the drive down, as CreateDirectoryTree would.
+void MakeDirectories(const std::string& path);

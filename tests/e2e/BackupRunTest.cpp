@@ -1,0 +1,253 @@
+// Backup runs of the real DLL on real files: names, questions, status texts,
+// boxes and reports in the order the user meets them.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/BackupFixture.h"
+#include "tests/e2e/BuiltInTexts.h"
+
+namespace {
+
+const std::string DatabaseBytes = "the database's bytes";
+
+class BackupRunTest : public BackupFixture {
+protected:
+    std::string Started() const { return StatusEvent(BuiltIn(40016)); }
+    std::string Succeeded() const { return StatusEvent(BuiltIn(40014)); }
+    std::string Failed() const { return StatusEvent(BuiltIn(40013)); }
+    std::string BackedUp(int destination) const { return StatusEvent(BackedUpText(destination)); }
+    std::string Question(const std::string& directory, int answer) const {
+        return BoxEvent(MB_ICONQUESTION, MB_YESNO, answer, CreateQuestionText(directory));
+    }
+    std::string SavedCopy(const std::string& destination) const {
+        return destination + "\\SavedDBs\\Backup_of_Passwords.kdb-0";
+    }
+};
+
+struct NameCase {
+    const char* what;
+    std::string destination;  // "{T}" stands for the test folder
+    std::vector<std::string> arguments;
+    bool onOpen;
+    std::string newCopy;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+std::string InFolder(std::string text, const std::string& folder) {
+    for (size_t at; (at = text.find("{T}")) != std::string::npos;) text.replace(at, 3, folder);
+    return text;
+}
+
+class BackupFileNames : public BackupRunTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(BackupFileNames, CopyIsNamedFromDestinationPrefixAndFileAndItsMissingDirectoryIsOffered) {
+    const NameCase& c = GetParam();
+    StoreDestination(1, InFolder(c.destination, TestDir()));
+    Store("Quillvane.BackupOnOpen", "1");
+    ASSERT_NO_FATAL_FAILURE(Start(c.arguments));
+    c.onOpen ? Open() : Save();
+    std::string newCopy = InFolder(c.newCopy, TestDir());
+    std::string directory = newCopy.substr(0, newCopy.rfind('\\'));
+    EXPECT_EQ(Events(), (std::vector<std::string>{Started(), Question(directory, IDYES), BackedUp(0), Succeeded()}));
+    EXPECT_EQ(ReadFolder(directory), (FolderContent{{newCopy.substr(directory.size() + 1), DatabaseBytes}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackupFileNames,
+    ::testing::Values(
+        NameCase{"destination", "{T}\\Backups", {}, false, "{T}\\Backups\\SavedDBs\\Backup_of_Passwords.kdb-0"},
+        NameCase{"trailing backslash", "{T}\\Backups\\", {}, false, "{T}\\Backups\\SavedDBs\\Backup_of_Passwords.kdb-0"},
+        NameCase{"DBDIR on open", "%DBDIR%\\Old", {}, true, "{T}\\Data\\Old\\OpenedDBs\\Copy_of_Passwords.kdb-0"},
+        NameCase{"empty prefix", "{T}\\Backups", {"-quillvane.prfxs:"}, false, "{T}\\Backups\\Passwords.kdb-0"},
+        NameCase{"prefix with two folders", "{T}\\Backups", {"-quillvane.prfxs:A\\B\\c_"}, false,
+                 "{T}\\Backups\\A\\B\\c_Passwords.kdb-0"}));
+
+TEST_F(BackupRunTest, DbdirIsSetToTheDatabaseFolderBeforeTheFirstDestinationIsRead) {
+    SetEnvironmentVariableA("DBDIR", InTestDir("Elsewhere").c_str());
+    StoreDestination(1, "%DBDIR%\\Near");
+    ASSERT_NO_FATAL_FAILURE(Start({"-quillvane.prfxs:"}));
+    MakeDirectory(InTestDir("Data\\Near"));
+    Save();
+    EXPECT_EQ(ReadFolder(InTestDir("Data\\Near")), (FolderContent{{"Passwords.kdb-0", DatabaseBytes}}));
+    char dbdir[MAX_PATH] = "";
+    GetEnvironmentVariableA("DBDIR", dbdir, MAX_PATH);
+    EXPECT_EQ(dbdir, InTestDir("Data"));
+}
+
+TEST_F(BackupRunTest, ThreeDestinationsWithTheSecondFailingReportEachInTurn) {
+    StoreDestination(1, InTestDir("One"));
+    StoreDestination(2, InTestDir("Two"));
+    StoreDestination(3, InTestDir("Three"));
+    MakeDirectories(InTestDir("One\\SavedDBs"));
+    MakeDirectories(InTestDir("Three\\SavedDBs"));
+    // The second destination's folder for the copies is a regular file.
+    MakeDirectory(InTestDir("Two"));
+    WriteFile(InTestDir("Two\\SavedDBs"), "a file, not a folder");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    BackUpNow();
+    EXPECT_EQ(Events(), (std::vector<std::string>{Started(), BackedUp(0), Question(InTestDir("Two\\SavedDBs"), IDYES),
+                                                  StatusEvent(BuiltIn(40037)),
+                                                  ErrorBoxEvent(CopyFailedText(SavedCopy(InTestDir("Two")))),
+                                                  BackedUp(2), Failed(), WarningBoxEvent(BuiltIn(40013))}));
+    EXPECT_EQ(ReadFile(SavedCopy(InTestDir("One"))), DatabaseBytes);
+    EXPECT_EQ(ReadFile(SavedCopy(InTestDir("Three"))), DatabaseBytes);
+    EXPECT_EQ(ReadFolder(InTestDir("Two")), (FolderContent{{"SavedDBs", "a file, not a folder"}}));
+}
+
+TEST_F(BackupRunTest, AnsweringNoFailsThatDestinationAndTheRunGoesOn) {
+    StoreDestination(1, InTestDir("Declined"));
+    StoreDestination(2, InTestDir("Second"));
+    MakeDirectories(InTestDir("Second\\SavedDBs"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    boxes->QueueAnswer(IDNO);
+    Save();
+    EXPECT_EQ(Events(), (std::vector<std::string>{Started(), Question(InTestDir("Declined\\SavedDBs"), IDNO),
+                                                  ErrorBoxEvent(CopyFailedText(SavedCopy(InTestDir("Declined")))),
+                                                  BackedUp(1), Failed()}));
+    EXPECT_FALSE(FileExists(InTestDir("Declined")));
+    EXPECT_EQ(ReadFile(SavedCopy(InTestDir("Second"))), DatabaseBytes);
+}
+
+struct ReportCase {
+    const char* what;
+    bool onDemand;
+    bool databasePresent;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class BackupReport : public BackupRunTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(BackupReport, EndsWithTheStatusTextAndOnDemandAlsoWithABox) {
+    StoreDestination(1, TestDir());
+    MakeDirectory(InTestDir("SavedDBs"));
+    if (!GetParam().databasePresent) DeleteFileA(databasePath.c_str());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    GetParam().onDemand ? BackUpNow() : Save();
+    std::vector<std::string> expected{Started()};
+    if (GetParam().databasePresent) {
+        expected.push_back(BackedUp(0));
+        expected.push_back(Succeeded());
+    } else {
+        expected.push_back(ErrorBoxEvent(CopyFailedText(SavedCopy(TestDir()))));
+        expected.push_back(Failed());
+    }
+    if (GetParam().onDemand) expected.push_back(WarningBoxEvent(BuiltIn(GetParam().databasePresent ? 40014 : 40013)));
+    EXPECT_EQ(Events(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, BackupReport,
+                         ::testing::Values(ReportCase{"after save, success", false, true},
+                                           ReportCase{"after save, errors", false, false},
+                                           ReportCase{"on demand, success", true, true},
+                                           ReportCase{"on demand, errors", true, false}));
+
+TEST_F(BackupRunTest, EmptyListWarnsStoresTheEmptyKeyAndReportsSuccess) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    BackUpNow();
+    EXPECT_EQ(Events(), (std::vector<std::string>{Started(), WarningBoxEvent(BuiltIn(40011)), Succeeded(),
+                                                  WarningBoxEvent(BuiltIn(40014))}));
+    EXPECT_EQ(host.Config().StateOf("Quillvane.Destination.1"), ConfigFile::State::Text);
+    EXPECT_EQ(host.Config().Text("Quillvane.Destination.1"), "");
+}
+
+TEST_F(BackupRunTest, StoredFirstDestinationThatExpandsToNothingIsKept) {
+    SetEnvironmentVariableA("QV_NOTHING", "");
+    StoreDestination(1, "%QV_NOTHING%");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    EXPECT_EQ(Events(), (std::vector<std::string>{Started(), WarningBoxEvent(BuiltIn(40011)), Succeeded()}));
+    EXPECT_EQ(host.Config().Text("Quillvane.Destination.1"), "%QV_NOTHING%");
+    SetEnvironmentVariableA("QV_NOTHING", nullptr);
+}
+
+TEST_F(BackupRunTest, CommandLineDestinationsNoneUsableWarnWithTheCommandLineText) {
+    SetEnvironmentVariableA("QV_LOCKED_DESTINATION", TestDir().c_str());
+    ASSERT_NO_FATAL_FAILURE(Start({"-quillvane.dest:%QV_LOCKED_DESTINATION%"}));
+    SetEnvironmentVariableA("QV_LOCKED_DESTINATION", "no|longer usable");
+    Save();
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{
+                  Started(),
+                  ErrorBoxEvent("Command line argument \"-quillvane.dest:%QV_LOCKED_DESTINATION%\" ignored because "
+                                "destination is invalid."),
+                  WarningBoxEvent(BuiltIn(40012)), Succeeded()}));
+    EXPECT_EQ(host.Config().StateOf("Quillvane.Destination.1"), ConfigFile::State::NeverStored);
+    SetEnvironmentVariableA("QV_LOCKED_DESTINATION", nullptr);
+}
+
+TEST_F(BackupRunTest, GenerationsRotateFromRunToRunUpToTheKeepCount) {
+    Store("Quillvane.KeepXBackups", "3");
+    StoreDestination(1, TestDir());
+    MakeDirectory(InTestDir("SavedDBs"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (int version = 1; version <= 4; ++version) {
+        WriteFile(databasePath, "version " + std::to_string(version));
+        Save();
+    }
+    EXPECT_EQ(ReadFolder(InTestDir("SavedDBs")), (FolderContent{{"Backup_of_Passwords.kdb-0", "version 4"},
+                                                                {"Backup_of_Passwords.kdb-1", "version 3"},
+                                                                {"Backup_of_Passwords.kdb-2", "version 2"}}));
+}
+
+TEST_F(BackupRunTest, KeepCountOneReplacesGenerationZeroInPlace) {
+    StoreDestination(1, TestDir());
+    MakeDirectory(InTestDir("SavedDBs"));
+    WriteFile(InTestDir("SavedDBs\\Backup_of_Passwords.kdb-1"), "left from a larger keep count");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    WriteFile(databasePath, "second version");
+    Save();
+    EXPECT_EQ(ReadFolder(InTestDir("SavedDBs")),
+              (FolderContent{{"Backup_of_Passwords.kdb-0", "second version"},
+                             {"Backup_of_Passwords.kdb-1", "left from a larger keep count"}}));
+}
+
+TEST_F(BackupRunTest, StoredKeepCountAboveOneThousandRotatesAsOneThousand) {
+    Store("Quillvane.KeepXBackups", "5000");
+    StoreDestination(1, TestDir());
+    ASSERT_NO_FATAL_FAILURE(Start({"-quillvane.prfxs:"}));
+    for (int n : {0, 998, 999, 1000}) WriteFile(InTestDir("Passwords.kdb-" + std::to_string(n)), std::to_string(n));
+    Save();
+    FolderContent expected{{"Passwords.kdb-0", DatabaseBytes},
+                           {"Passwords.kdb-1", "0"},
+                           {"Passwords.kdb-999", "998"},
+                           {"Passwords.kdb-1000", "1000"}};
+    FolderContent found = ReadFolder(TestDir());
+    found.erase("Data");
+    found.erase("KeePass.ini");
+    EXPECT_EQ(found, expected);
+}
+
+struct GuardCase {
+    const char* what;
+    const char* databasePath;
+};
+
+void PrintTo(const GuardCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class BackupGuard : public BackupRunTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(BackupGuard, RunWithoutDatabasePathShowsSetsAndCopiesNothing) {
+    StoreDestination(1, TestDir());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    SetEnvironmentVariableA("DBDIR", "unchanged");
+    loader.Send(MsgBackupNow, reinterpret_cast<LPARAM>(GetParam().databasePath));
+    EXPECT_TRUE(Events().empty());
+    char dbdir[MAX_PATH] = "";
+    GetEnvironmentVariableA("DBDIR", dbdir, MAX_PATH);
+    EXPECT_STREQ(dbdir, "unchanged");
+    EXPECT_FALSE(FileExists(InTestDir("SavedDBs")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BackupGuard,
+                         ::testing::Values(GuardCase{"no path", nullptr}, GuardCase{"empty path", ""}));
+
+}  // namespace
