@@ -157,6 +157,24 @@ INSTANTIATE_TEST_SUITE_P(Ids, CommandOfNoAction,
                                            PluginLoader::FirstCommandId + 6, PluginLoader::FirstCommandId + EntryEnd,
                                            PluginLoader::FirstCommandId + 9, DWORD{0}, DWORD{0x1234}));
 
+TEST_F(MenuCommands, BackUpNowBacksUpTheOpenDatabaseWithAResultBoxEvenWithTheSaveSwitchOff) {
+    WriteFile(InTestDir("db.kdb"), "database bytes");
+    MakeDirectory(InTestDir("Backups"));
+    host.Config().SetText("Quillvane.Destination.1", InTestDir("Backups"));
+    host.Config().SetText("Quillvane.PrefixOnSave", "Now_");
+    host.Config().SetText(BackupOnSave, "0");
+    host.SetDatabasePath(InTestDir("db.kdb"));
+    StartPlugin();
+    loader.Send(MsgDatabaseOpened);
+    ASSERT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
+    loader.ChooseMenuEntry(EntryBackupNow);
+    EXPECT_EQ(ReadFile(InTestDir("Backups\\Now_db.kdb-0")), "database bytes");
+    EXPECT_EQ(host.StatusTexts(), (std::vector<std::string>{"Starting backup...", "DB backed up to destination #0.",
+                                                            "Backup finished successfully."}));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Backup finished successfully.");
+}
+
 TEST_F(MenuCommands, AboutEntryShowsTheAboutBox) {
     StartPlugin();
     loader.ChooseMenuEntry(EntryAbout);
