@@ -8,17 +8,34 @@
 
 namespace {
 
+std::wstring Widened(const std::string& text) {
+    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+std::string Narrowed(const wchar_t* text, DWORD length) {
+    int size = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &narrow[0], size, nullptr, nullptr);
+    return narrow;
+}
+
 // The value of an environment variable, asked for by size and then read;
 // false when it is not set.  The value can change between the two calls, so
-// a read that no longer fits asks again.
+// a read that no longer fits asks again.  It is read in UTF-16 and converted
+// as the ANSI functions would: Wine's GetEnvironmentVariableA counts
+// characters instead of bytes and cuts values with double-byte characters.
 bool LookUpVariable(const std::string& name, std::string& value) {
     if (name.empty()) return false;
-    DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+    std::wstring wideName = Widened(name);
+    DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
     while (size != 0) {
-        std::vector<char> buffer(size);
-        DWORD length = GetEnvironmentVariableA(name.c_str(), buffer.data(), size);
+        std::vector<wchar_t> buffer(size);
+        DWORD length = GetEnvironmentVariableW(wideName.c_str(), buffer.data(), size);
         if (length < size) {
-            value.assign(buffer.data(), length);
+            value = Narrowed(buffer.data(), length);
             return true;
         }
         size = length;

@@ -1,0 +1,54 @@
+// Backups of a database whose folder and file names hold double-byte
+// characters with 0x5C ('\') as their second byte, under code page 932.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/BackupFixture.h"
+#include "tests/e2e/BuiltInTexts.h"
+
+namespace {
+
+// Katakana SO and the kanji HYOU: second byte 0x5C.
+const std::string So = "\x83\x5C";
+const std::string Hyou = "\x95\x5C";
+
+class BackupRunDoubleByte : public BackupFixture {
+protected:
+    void SetUp() override {
+        // The cp932 ctest entry names the code page it must get; elsewhere these tests do not apply.
+        if (const char* expected = getenv("QV_EXPECT_CODE_PAGE")) {
+            ASSERT_EQ(GetACP(), static_cast<UINT>(atoi(expected))) << "Wine did not start with that code page";
+        }
+        if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
+        databaseFolder = InTestDir(So);
+        MakeDirectory(databaseFolder);
+        databasePath = databaseFolder + "\\" + Hyou + ".kdb";
+        WriteFile(databasePath, "double-byte database");
+    }
+
+    std::string databaseFolder;
+};
+
+TEST_F(BackupRunDoubleByte, DatabaseNamesWithBackslashSecondBytesBackUpUnderTheRightNames) {
+    Store("Quillvane.KeepXBackups", "2");
+    // %DBDIR% ends in the double-byte character: a backslash must still join it to the prefix.
+    StoreDestination(1, "%DBDIR%");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    WriteFile(databasePath, "second version");
+    Save();
+    std::string copies = databaseFolder + "\\SavedDBs";
+    EXPECT_EQ(Events().front(), StatusEvent(BuiltIn(40016)));
+    EXPECT_EQ(Events()[1], BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(copies)));
+    EXPECT_EQ(ReadFolder(copies), (FolderContent{{"Backup_of_" + Hyou + ".kdb-0", "second version"},
+                                                 {"Backup_of_" + Hyou + ".kdb-1", "double-byte database"}}));
+    // Read in UTF-16: Wine's GetEnvironmentVariableA cuts values with double-byte characters.
+    wchar_t dbdir[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"DBDIR", dbdir, MAX_PATH);
+    wchar_t expected[MAX_PATH] = L"";
+    MultiByteToWideChar(CP_ACP, 0, databaseFolder.c_str(), -1, expected, MAX_PATH);
+    EXPECT_STREQ(dbdir, expected);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the backup tests that need folders prepared on the Unix side, which a
+# Windows program under Wine cannot make for itself:
+#   - a full disk: a 1 MB tmpfs, mounted when this runs as root;
+#   - a drive letter of its own: a link in the Wine prefix's dosdevices.
+# Each test skips with a message when its folder could not be prepared.
+# Usage: mounted-folders.sh EMULATOR E2E_TESTS_EXE
+set -euo pipefail
+emulator=$1
+tests=$2
+: "${WINEPREFIX:?WINEPREFIX must name the tests prefix}"
+
+work=$(mktemp -d /tmp/qv-mounted.XXXXXX)
+drive_link=""
+cleanup() {
+    if [ -n "$drive_link" ]; then rm -f "$drive_link"; fi
+    if mountpoint -q "$work/full"; then umount "$work/full"; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Wine's Z: drive is the Unix root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+mkdir -p "$work/full" "$work/root"
+if mount -t tmpfs -o size=1m,mode=0777 tmpfs "$work/full" 2>/dev/null; then
+    export QV_FULL_DISK=$(windows_path "$work/full")
+else
+    echo "mounted-folders: could not mount a tmpfs (needs root); the full-disk test will skip"
+fi
+
+for letter in q r s t u v w x y; do
+    if [ ! -e "$WINEPREFIX/dosdevices/$letter:" ] && [ ! -L "$WINEPREFIX/dosdevices/$letter:" ]; then
+        drive_link="$WINEPREFIX/dosdevices/$letter:"
+        ln -s "$work/root" "$drive_link"
+        export QV_DRIVE_ROOT="${letter^^}:"
+        break
+    fi
+done
+[ -n "$drive_link" ] || echo "mounted-folders: no free drive letter; the drive-root test will skip"
+
+"$emulator" "$tests" --gtest_color=no --gtest_filter='BackupRunMounted.*'
