@@ -131,6 +131,7 @@ void ParseCommandLine() {
 }
 
 void ReportArgumentError(HWND parent, const char* argument, const char* reason) {
-    std::string message = std::string("Command line argument \"") + argument + "\" " + reason + ".";
+    // A host that breaks its word and gives no argument text still gets a box.
+    std::string message = std::string("Command line argument \"") + (argument ? argument : "") + "\" " + reason + ".";
     MessageBoxA(parent, message.c_str(), GetState().caption, MB_OK | MB_ICONERROR);
 }
