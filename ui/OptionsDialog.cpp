@@ -1,2 +1,126 @@
 #include "ui/OptionsDialog.h"
-INT_PTR ShowOptionsDialog(HWND) { return 0; }
+
+#include <string>
+
+#include "OptionsDialogRes.h"
+#include "backup/DestinationList.h"
+#include "plugin/HostObjects.h"
+#include "plugin/LocalisedText.h"
+#include "plugin/PluginState.h"
+#include "ui/OptionsControls.h"
+
+int listedDestinationCount = 0;
+
+namespace {
+
+struct ControlText {
+    int controlId;
+    UINT number;
+    const char* key;
+};
+
+// In the order the labels are set; the group box keeps no text.
+const ControlText controlTexts[] = {
+    {IDC_DESTINATION_LABEL, 40001, "SD_DESTINATION"},
+    {IDC_LIST_LABEL, 40002, "SD_LISTDESC"},
+    {IDC_ADD, 40003, "SD_ADD"},
+    {IDC_REMOVE, 40004, "SD_REMOVE"},
+    {IDC_KEEP_COUNT_LABEL, 40005, "SD_NUMBACK"},
+    {IDC_PREFIX_ON_OPEN_LABEL, 40038, "SD_OPENPRFX"},
+    {IDC_PREFIX_ON_SAVE_LABEL, 40039, "SD_SAVEPRFX"},
+    {IDC_START_PROGRAM, 40006, "SD_STARTPRG"},
+    {IDC_SHOW_WINDOW, 40007, "SD_SHOWWND"},
+    {IDC_OK, 40008, "SD_OK"},
+    {IDC_CANCEL, 40009, "SD_CANCEL"},
+};
+
+// The rows as the destination list gives them, at most 99.  Without a
+// configuration object the list stays empty.
+int ListDestinations(HWND dialog) {
+    HostRef<IKpConfigStore> config = OpenConfigForReading();
+    if (!config) return 0;
+    HWND list = GetDlgItem(dialog, IDC_DESTINATION_LIST);
+    int rows = 0;
+    for (std::string text = NextDestination(config.Get(), true); !text.empty() && rows < MaxListedDestinations;
+         text = NextDestination(config.Get(), false)) {
+        if (SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())) >= 0) ++rows;
+    }
+    return rows;
+}
+
+void ShowSettings(HWND dialog, const PluginState& state) {
+    SetDlgItemInt(dialog, IDC_KEEP_COUNT, static_cast<UINT>(state.keepXBackups), FALSE);
+    SetDlgItemTextA(dialog, IDC_PREFIX_ON_OPEN, state.prefixOnOpen);
+    SetDlgItemTextA(dialog, IDC_PREFIX_ON_SAVE, state.prefixOnSave);
+    SetDlgItemTextA(dialog, IDC_PROGRAM_EDIT, state.extPrgPath);
+}
+
+void ShowProgramChoice(HWND dialog, const PluginState& state) {
+    if (state.progLocked) {
+        CheckDlgButton(dialog, IDC_START_PROGRAM, BST_CHECKED);
+        EnableItem(dialog, IDC_START_PROGRAM, false);
+        EnableItem(dialog, IDC_PROGRAM_EDIT, false);
+        EnableItem(dialog, IDC_PROGRAM_BROWSE, false);
+        return;
+    }
+    CheckDlgButton(dialog, IDC_START_PROGRAM, state.startExtPrg ? BST_CHECKED : BST_UNCHECKED);
+    EnableProgramControls(dialog, state.startExtPrg != FALSE);
+}
+
+// Fields fixed by the command line cannot be changed; the prefixes stay
+// editable, OK only leaves them unstored.
+void ApplyLocks(HWND dialog, const PluginState& state) {
+    EnableItem(dialog, IDC_ADD, !state.destLocked);
+    EnableItem(dialog, IDC_REMOVE, !state.destLocked);
+    EnableItem(dialog, IDC_KEEP_COUNT, !state.cntLocked);
+    EnableItem(dialog, IDC_SHOW_WINDOW, !state.showLocked);
+}
+
+void TellAboutLocks(HWND dialog, const PluginState& state) {
+    if (state.destLocked || state.progLocked || state.cntLocked || state.showLocked)
+        MessageBoxA(dialog, LoadText(40023, "SM_PARAMLCKD"), state.caption, MB_OK | MB_ICONINFORMATION);
+}
+
+void FillOptionsDialog(HWND dialog) {
+    const PluginState& state = GetState();
+    LocaliseOptionsLabels(dialog);
+    listedDestinationCount = ListDestinations(dialog);
+    ShowSettings(dialog, state);
+    ApplyLocks(dialog, state);
+    ShowProgramChoice(dialog, state);
+    CheckDlgButton(dialog, IDC_SHOW_WINDOW, state.showWindow ? BST_CHECKED : BST_UNCHECKED);
+    TellAboutLocks(dialog, state);
+}
+
+}  // namespace
+
+void LocaliseOptionsLabels(HWND dialog) {
+    SetWindowTextA(dialog, LoadText(40000, "SD_TITLE"));
+    for (const ControlText& label : controlTexts)
+        SendDlgItemMessageA(dialog, label.controlId, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(LoadText(label.number, label.key)));
+}
+
+INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    try {
+        switch (message) {
+            case WM_INITDIALOG:
+                FillOptionsDialog(dialog);
+                return TRUE;
+            case WM_COMMAND:
+                return OnOptionsCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+            case WM_CLOSE:
+                EndDialog(dialog, 0);
+                return TRUE;
+            default:
+                return FALSE;
+        }
+    } catch (...) {
+        // The message counts as handled; nothing may unwind into the platform.
+        return TRUE;
+    }
+}
+
+INT_PTR ShowOptionsDialog(HWND parent) {
+    DialogBoxParamA(GetState().moduleHandle, MAKEINTRESOURCEA(IDD_OPTIONS), parent, OptionsDialogProc, 0);
+    return 0;
+}

@@ -1,6 +1,17 @@
-// The modal options dialog.
+// The modal options dialog: destinations, keep count, name prefixes and the
+// external program, with the command line's locks honoured.
 #pragma once
 
 #include <windows.h>
 
+// Rows the destination list received at the latest opening; OK clears the
+// keys of removed rows up to this number and never touches keys above it.
+extern int listedDestinationCount;
+
+// Opens dialog 1000 modally, owned by `parent`; 0 once it has ended.
 INT_PTR ShowOptionsDialog(HWND parent);
+INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The title and the eleven labels from the text table.
+void LocaliseOptionsLabels(HWND dialog);
+// One WM_COMMAND of the dialog; always TRUE.
+BOOL OnOptionsCommand(HWND dialog, int commandId, int notification);

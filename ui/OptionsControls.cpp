@@ -1,0 +1,36 @@
+#include "ui/OptionsControls.h"
+
+#include <vector>
+
+#include "OptionsDialogRes.h"
+#include "plugin/PluginState.h"
+
+std::string ItemText(HWND dialog, int controlId) {
+    char text[DialogTextSize];
+    GetDlgItemTextA(dialog, controlId, text, sizeof text);
+    return text;
+}
+
+std::string ListRowText(HWND list, int row) {
+    // LB_GETTEXT knows no buffer size, so the row is read at its own length.
+    LRESULT length = SendMessageA(list, LB_GETTEXTLEN, row, 0);
+    if (length == LB_ERR) return std::string();
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    LRESULT copied = SendMessageA(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+    if (copied == LB_ERR) return std::string();
+    return std::string(text.data(), static_cast<size_t>(copied)).substr(0, DialogTextSize - 1);
+}
+
+void EnableItem(HWND dialog, int controlId, bool enabled) {
+    EnableWindow(GetDlgItem(dialog, controlId), enabled ? TRUE : FALSE);
+}
+
+bool IsItemChecked(HWND dialog, int controlId) {
+    return IsDlgButtonChecked(dialog, controlId) == BST_CHECKED;
+}
+
+void EnableProgramControls(HWND dialog, bool programOn) {
+    EnableItem(dialog, IDC_PROGRAM_EDIT, programOn);
+    EnableItem(dialog, IDC_PROGRAM_BROWSE, programOn);
+    if (!GetState().showLocked) EnableItem(dialog, IDC_SHOW_WINDOW, programOn);
+}

@@ -1,0 +1,23 @@
+// Reading and enabling the options dialog's controls, shared by its opening,
+// its commands and its OK.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Rows the destination list holds at most.
+constexpr int MaxListedDestinations = 99;
+// The dialog's text buffer: an edit's text or a list row, at most 2047 characters.
+constexpr size_t DialogTextSize = 2048;
+
+// The control's text, cut to 2047 characters.
+std::string ItemText(HWND dialog, int controlId);
+// The list row's text, cut to 2047 characters.
+std::string ListRowText(HWND list, int row);
+void EnableItem(HWND dialog, int controlId, bool enabled);
+// Only the checked state counts, not the indeterminate one.
+bool IsItemChecked(HWND dialog, int controlId);
+// The program edit and its "..." follow the program check box, and Show
+// Window does too unless the command line fixed it.
+void EnableProgramControls(HWND dialog, bool programOn);
