@@ -19,6 +19,12 @@ if [ ! -f "$WINEPREFIX/.quillvane-ready" ]; then
         || { echo "wine-setup: the prefix could not be set up" >&2; exit 1; }
     touch "$WINEPREFIX/.quillvane-ready"
 fi
+# Without a window manager (Xvfb) Wine waits two seconds for every managed
+# window it hides, such as each dialog that ends; unmanaged ones hide at once.
+if [ ! -f "$WINEPREFIX/.quillvane-unmanaged" ]; then
+    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    touch "$WINEPREFIX/.quillvane-unmanaged"
+fi
 wineserver -w
 
 locale_dir=$build/locale
