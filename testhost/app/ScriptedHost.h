@@ -15,6 +15,10 @@ struct HostOptions {
     std::vector<std::string> pluginArguments;  // "-quillvane.NAME:VALUE", as typed
     int questionAnswer = IDYES;
     std::vector<ScriptEvent> events;
+    // The interactive mode's own: a database opened at start, and the screenshot mode.
+    bool interactive = false;
+    std::string databasePath;
+    bool screenshot = false;
 };
 
 // A path made absolute against the current directory; unchanged when it cannot be.

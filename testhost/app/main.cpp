@@ -1,4 +1,5 @@
-// QuillvaneHost.exe: the scripted test host.  See the README for its events.
+// QuillvaneHost.exe: the scripted test host, or with --interactive a window
+// to try the plug-in in.  See the README for its events and options.
 #include <windows.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "testhost/PluginLoader.h"
 #include "testhost/app/HostScript.h"
+#include "testhost/app/InteractiveHost.h"
 #include "testhost/app/ScriptedHost.h"
 
 namespace {
@@ -15,7 +17,9 @@ const char usage[] =
     "usage: QuillvaneHost.exe [--settings FILE] [--language NAME] [--answer yes|no]\n"
     "                         [--script FILE] [-quillvane.NAME:VALUE ...] [EVENT ...]\n"
     "events: open PATH | save | saveas PATH | close | menu N | options [ok|cancel]\n"
-    "        | about | answer yes|no\n";
+    "        | about | answer yes|no\n"
+    "   or: QuillvaneHost.exe --interactive [--settings FILE] [--language NAME]\n"
+    "                         [--database PATH] [--screenshot] [-quillvane.NAME:VALUE ...]\n";
 
 bool IsPluginOption(const std::string& word) {
     static const char prefix[] = "-quillvane.";
@@ -43,11 +47,25 @@ bool ParseArguments(const std::vector<std::string>& words, HostOptions& options,
             options.questionAnswer = words[++index] == "yes" ? IDYES : IDNO;
         } else if (word == "--script" && hasValue) {
             if (!ParseScriptFile(words[++index], options.events, error)) return false;
+        } else if (word == "--interactive") {
+            options.interactive = true;
+        } else if (word == "--database" && hasValue) {
+            options.databasePath = FullPath(words[++index]);
+        } else if (word == "--screenshot") {
+            options.interactive = options.screenshot = true;
         } else {
             error = "unknown or incomplete argument \"" + word + "\"";
             return false;
         }
         ++index;
+    }
+    if (options.interactive && !options.events.empty()) {
+        error = "events belong to the scripted mode; the interactive mode takes its events from its menus";
+        return false;
+    }
+    if (!options.interactive && !options.databasePath.empty()) {
+        error = "--database belongs to the interactive mode; the scripted mode opens with the event open PATH";
+        return false;
     }
     return true;
 }
@@ -66,5 +84,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "QuillvaneHost: %s\n%s", error.c_str(), usage);
         return 2;
     }
-    return RunScriptedHost(options);
+    return options.interactive ? RunInteractiveHost(options) : RunScriptedHost(options);
 }

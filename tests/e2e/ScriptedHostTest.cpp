@@ -121,7 +121,8 @@ TEST_F(ScriptedHost, MalformedEventStopsTheHostBeforeItLoadsThePlugin) {
     std::string script = InTestDir("bad.txt");
     WriteFile(script, "about\r\nfly away\r\n");
     const std::vector<std::vector<std::string>> badArguments = {
-        {"menu", "9"}, {"menu"}, {"answer", "maybe"}, {"save", "--bogus"}, {"--script", script}, {"--answer", "x"}};
+        {"menu", "9"}, {"menu"}, {"answer", "maybe"}, {"save", "--bogus"}, {"--script", script}, {"--answer", "x"},
+        {"--interactive", "about"}, {"--database", "Vault.kdb"}};
     for (const std::vector<std::string>& bad : badArguments) {
         HostRun run = RunHost(bad);
         EXPECT_EQ(run.exitCode, 2u) << bad[0];
