@@ -188,14 +188,16 @@ TEST_F(MenuCommands, AboutEntryShowsTheAboutBox) {
     EXPECT_STREQ(ButtonsName(box.Buttons()), "OK");
 }
 
-TEST_F(MenuCommands, OptionsEntrySetsDbdirToTheDatabaseDirectory) {
+TEST_F(MenuCommands, OptionsEntrySetsDbdirAndOpensTheDialog) {
     SetEnvironmentVariableA("DBDIR", "stale");
     MakeDirectory(InTestDir("Data"));
     host.SetDatabasePath(InTestDir("Data\\db.kdb"));
     StartPlugin();
     {
-        DialogAnswerer answerer(IDCANCEL);
+        // Escape's IDCANCEL leaves the dialog open by design: press its Cancel button.
+        DialogAnswerer answerer(1008);
         loader.ChooseMenuEntry(EntryOptions);
+        EXPECT_EQ(answerer.Titles(), std::vector<std::string>{"Quillvane Options"});
     }
     EXPECT_EQ(EnvironmentValue("DBDIR"), InTestDir("Data"));
     SetEnvironmentVariableA("DBDIR", nullptr);
