@@ -100,7 +100,7 @@ BOOL OnOptionsCommand(HWND dialog, int commandId, int notification) {
     switch (commandId) {
         case IDC_DESTINATION_EDIT:
         case IDC_PROGRAM_EDIT:
-            if (notification == EN_KILLFOCUS) OfferForEdit(dialog, commandId);
+            if (notification == EN_KILLFOCUS && !IsOptionsDialogEnding(dialog)) OfferForEdit(dialog, commandId);
             break;
         case IDC_DESTINATION_BROWSE:
             BrowseForDestination(dialog);
@@ -116,10 +116,10 @@ BOOL OnOptionsCommand(HWND dialog, int commandId, int notification) {
             break;
         case IDC_OK:
             StoreOptions(dialog);
-            EndDialog(dialog, IDC_OK);
+            EndOptionsDialog(dialog, IDC_OK);
             break;
         case IDC_CANCEL:
-            EndDialog(dialog, IDC_CANCEL);
+            EndOptionsDialog(dialog, IDC_CANCEL);
             break;
         case IDC_START_PROGRAM:
             EnableProgramControls(dialog, IsItemChecked(dialog, IDC_START_PROGRAM));

@@ -34,3 +34,22 @@ void EnableProgramControls(HWND dialog, bool programOn) {
     EnableItem(dialog, IDC_PROGRAM_BROWSE, programOn);
     if (!GetState().showLocked) EnableItem(dialog, IDC_SHOW_WINDOW, programOn);
 }
+
+namespace {
+
+const char EndingProperty[] = "Quillvane.Ending";
+
+}  // namespace
+
+void EndOptionsDialog(HWND dialog, INT_PTR result) {
+    SetPropA(dialog, EndingProperty, reinterpret_cast<HANDLE>(1));
+    EndDialog(dialog, result);
+}
+
+bool IsOptionsDialogEnding(HWND dialog) {
+    return GetPropA(dialog, EndingProperty) != nullptr;
+}
+
+void ForgetOptionsDialogEnding(HWND dialog) {
+    RemovePropA(dialog, EndingProperty);
+}

@@ -21,3 +21,10 @@ bool IsItemChecked(HWND dialog, int controlId);
 // The program edit and its "..." follow the program check box, and Show
 // Window does too unless the command line fixed it.
 void EnableProgramControls(HWND dialog, bool programOn);
+
+// Ends the dialog and marks it as ending: the focus leaving an edit as the
+// dialog goes away must not ask a question whose answer nothing would store.
+void EndOptionsDialog(HWND dialog, INT_PTR result);
+bool IsOptionsDialogEnding(HWND dialog);
+// Drops the mark as the dialog window is destroyed.
+void ForgetOptionsDialogEnding(HWND dialog);

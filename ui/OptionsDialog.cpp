@@ -109,8 +109,11 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
             case WM_COMMAND:
                 return OnOptionsCommand(dialog, LOWORD(wParam), HIWORD(wParam));
             case WM_CLOSE:
-                EndDialog(dialog, 0);
+                EndOptionsDialog(dialog, 0);
                 return TRUE;
+            case WM_NCDESTROY:
+                ForgetOptionsDialogEnding(dialog);
+                return FALSE;
             default:
                 return FALSE;
         }

@@ -472,3 +472,18 @@ TEST_F(OptionsDialogTest, WithoutAWritableConfigurationOkEndsTheDialogAndStoresN
     }));
     EXPECT_EQ(ReadFile(host.Config().Path()), storedBefore);
 }
+
+TEST_F(OptionsDialogTest, EnterInAPathEditStoresAsTypedAndAsksNothingAfterTheDialogEnded) {
+    StartPlugin();
+    const std::string program = InTestDir("tool.exe");
+    ASSERT_TRUE(OpenOptions([&](DialogControls& dialog) {
+        dialog.Click(IDC_START_PROGRAM);
+        dialog.FocusOn(IDC_PROGRAM_EDIT);
+        dialog.SetText(IDC_PROGRAM_EDIT, program);
+        dialog.PressKey(IDC_PROGRAM_EDIT, VK_RETURN);
+        EXPECT_FALSE(dialog.IsOpen());
+    }));
+    EXPECT_EQ(Stored("Quillvane.ExtPrgPath"), program);
+    // A question whose answer could no longer reach the stored settings is not asked.
+    EXPECT_TRUE(Boxes().empty());
+}
