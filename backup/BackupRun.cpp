@@ -11,6 +11,7 @@
 #include "backup/ExpandVariables.h"
 #include "backup/Rotation.h"
 #include "plugin/AnsiText.h"
+#include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/LocalisedText.h"
 #include "plugin/PluginState.h"
@@ -33,7 +34,7 @@ bool EndsWithBackslash(const std::string& text) {
 // Exactly one backslash joins the destination and the prefix.
 std::string BaseName(const std::string& destination, const char* prefix, const char* fileName) {
     char base[BaseNameSize];
-    snprintf(base, sizeof base, EndsWithBackslash(destination) ? "%s%s%s-" : "%s\\%s%s-", destination.c_str(),
+    FormatText(base, EndsWithBackslash(destination) ? "%s%s%s-" : "%s\\%s%s-", destination.c_str(),
              prefix, fileName);
     return base;
 }
@@ -42,7 +43,7 @@ std::string BaseName(const std::string& destination, const char* prefix, const c
 template <class Value>
 std::string FillTemplate(const char* text, Value value) {
     char message[MessageSize];
-    snprintf(message, sizeof message, text, value);
+    FormatText(message, text, value);
     return message;
 }
 

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "backup/ExpandVariables.h"
+#include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/PluginState.h"
 #include "settings/CommandLine.h"
+#include "settings/SettingKeys.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ const char DestinationOption[] = "dest:";
 
 std::string ConfiguredDestination(IKpConfigStore* config, int cursor) {
     char key[64];
-    snprintf(key, sizeof key, "Quillvane.Destination.%d", cursor + 1);
+    FormatText(key, DestinationKeyFormat, cursor + 1);
     char buffer[IKpConfigStore::BufferSize] = {};
     if (config) config->GetString(key, buffer);
     buffer[sizeof buffer - 1] = '\0';

@@ -8,10 +8,12 @@
 
 namespace {
 
-std::wstring Widened(const std::string& text) {
+// Terminated wide text; a vector rather than std::wstring keeps the wide
+// string code of the C++ runtime out of the DLL.
+std::vector<wchar_t> Widened(const std::string& text) {
     int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    std::vector<wchar_t> wide(static_cast<size_t>(length) + 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
 }
 
@@ -29,11 +31,11 @@ std::string Narrowed(const wchar_t* text, DWORD length) {
 // characters instead of bytes and cuts values with double-byte characters.
 bool LookUpVariable(const std::string& name, std::string& value) {
     if (name.empty()) return false;
-    std::wstring wideName = Widened(name);
-    DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    std::vector<wchar_t> wideName = Widened(name);
+    DWORD size = GetEnvironmentVariableW(wideName.data(), nullptr, 0);
     while (size != 0) {
         std::vector<wchar_t> buffer(size);
-        DWORD length = GetEnvironmentVariableW(wideName.c_str(), buffer.data(), size);
+        DWORD length = GetEnvironmentVariableW(wideName.data(), buffer.data(), size);
         if (length < size) {
             value = Narrowed(buffer.data(), length);
             return true;

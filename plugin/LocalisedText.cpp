@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin/AnsiText.h"
+#include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/PluginState.h"
 
@@ -15,7 +16,7 @@ char textCache[TextCount][TextSlotSize];
 constexpr size_t LanguageNameSize = 50;
 
 void ComposeLanguageFilePath(const char* name) {
-    snprintf(languageFilePath, sizeof languageFilePath, "%s\\%s_Quillvane.plng", GetState().keePassDir, name);
+    FormatText(languageFilePath, "%s\\%s_Quillvane.plng", GetState().keePassDir, name);
 }
 
 bool FileExists(const char* path) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/LocalisedText.h"
 #include "plugin/PluginState.h"
@@ -20,7 +21,7 @@ void SendToPlugin(DWORD code, LPARAM first = 0) {
 
 void ShowStoreFailure(HWND mainWindow, const char* key) {
     char text[StoreFailureTextSize];
-    snprintf(text, sizeof text, "%s%s", LoadText(40026, "SM_SETERR"), key);
+    FormatText(text, "%s%s", LoadText(40026, "SM_SETERR"), key);
     MessageBoxA(mainWindow, text, GetState().caption, MB_OK | MB_ICONERROR);
 }
 

@@ -6,6 +6,7 @@
 
 #include "backup/ExpandVariables.h"
 #include "plugin/AnsiText.h"
+#include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/PluginState.h"
 #include "settings/IntegerValue.h"
@@ -59,12 +60,12 @@ void ReadKeepCount(const CommandLineContext& context, PluginState& state) {
     int count = IntegerValue(rest);
     if (count == 0) count = 1;
     char used[16];
-    snprintf(used, sizeof used, "%d", count);
+    FormatText(used, "%d", count);
     if (strcmp(used, rest) != 0 || negative) {
         char reason[ReasonSize];
-        snprintf(reason, sizeof reason,
-                 "partially ignored because option not entirely of integer type or negative.\n\"%s\" will be used instead",
-                 used);
+        FormatText(reason,
+                   "partially ignored because option not entirely of integer type or negative.\n\"%s\" will be used instead",
+                   used);
         context.Report(OptionKeepCount, 0, reason);
     }
     if (count > MaxCommandLineKeepCount) {
@@ -101,7 +102,7 @@ void ReadShowWindow(const CommandLineContext& context, PluginState& state) {
     state.showWindow = number > 0 ? TRUE : FALSE;
     if (number != 0 && number != 1) {
         char reason[ReasonSize];
-        snprintf(reason, sizeof reason, "partially ignored because option not \"1\" or \"0\"\n\"%d\" will be used instead",
+        FormatText(reason, "partially ignored because option not \"1\" or \"0\"\n\"%d\" will be used instead",
                  state.showWindow);
         context.Report(OptionShowWindow, 0, reason);
     }

@@ -12,6 +12,8 @@ constexpr char KeyBackupOnSave[] = "Quillvane.BackupOnSave";
 // The older name of the backup-on-save switch, still read when the newer key holds nothing.
 constexpr char KeyBackupsEnabled[] = "Quillvane.BackupsEnabled";
 constexpr char KeyBackupOnOpen[] = "Quillvane.BackupOnOpen";
+// Numbered from 1: "Quillvane.Destination.1", "Quillvane.Destination.2", ...
+constexpr char DestinationKeyFormat[] = "Quillvane.Destination.%d";
 
 constexpr int DefaultKeepXBackups = 1;
 // Generation numbers have at most three digits, so no larger count may reach the rotation.

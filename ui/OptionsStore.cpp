@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "OptionsDialogRes.h"
+#include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/PluginState.h"
 #include "settings/SettingKeys.h"
@@ -18,7 +19,7 @@ constexpr int MaxKeepCount = 99;
 
 void StoreDestination(IKpConfigStore& config, int number, const char* text) {
     char key[40];
-    snprintf(key, sizeof key, "Quillvane.Destination.%d", number);
+    FormatText(key, DestinationKeyFormat, number);
     config.SetString(key, text);
 }
 
@@ -43,7 +44,7 @@ int KeepCountFromText(const char* text) {
 void StoreKeepCount(HWND dialog, IKpConfigStore& config, PluginState& state) {
     state.keepXBackups = KeepCountFromText(ItemText(dialog, IDC_KEEP_COUNT).c_str());
     char text[16];
-    snprintf(text, sizeof text, "%d", state.keepXBackups);
+    FormatText(text, "%d", state.keepXBackups);
     config.SetString(KeyKeepXBackups, text);
 }
 

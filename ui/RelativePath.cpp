@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plugin/AnsiText.h"
+#include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/LocalisedText.h"
 #include "plugin/PluginState.h"
@@ -45,7 +46,7 @@ std::string OfferFor(HWND dialog, const char* text, const NamedDirectory& direct
     if (placement == Placement::Itself)
         CopyCut(form, directory.itself);
     else
-        snprintf(form, sizeof form, directory.belowFormat, text + strlen(directory.path) + 1);
+        FormatText(form, directory.belowFormat, text + strlen(directory.path) + 1);
     return form;
 }
 

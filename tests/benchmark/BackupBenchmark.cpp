@@ -17,29 +17,13 @@
 #include "plugin/PluginState.h"
 #include "testhost/MessageBoxRecorder.h"
 #include "testhost/TestHost.h"
+#include "tests/benchmark/Timing.h"
 
 namespace {
 
 constexpr int Destinations = 3;
 constexpr int KeepCount = 10;
 const char Prefix[] = "SavedDBs\\Backup_of_";
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 void WriteDatabase(const std::string& path, size_t megabytes) {
     std::vector<unsigned> block(1 << 18);  // 1 MB
