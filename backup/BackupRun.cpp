@@ -193,8 +193,10 @@ private:
         if (const char* text = ProgramFailureText(result)) Box(text, MB_ICONERROR);
     }
 
-    // A stored first destination that only expanded to nothing is kept as it is.
+    // A stored first destination that only expanded to nothing is kept as it
+    // is.  A run that copied nowhere is no success: it ends with the error report.
     void ReportNoDestination(bool firstHeldText) {
+        errorFlag_ = true;
         if (state_.destLocked) {
             Box(LoadText(40012, ""), MB_ICONWARNING);
             return;

@@ -174,7 +174,7 @@ TEST_F(BackupWithoutHostObject, NoConfigurationToWriteStillWarnsOfTheEmptyList) 
     ASSERT_NO_FATAL_FAILURE(StartRefusing(CLSID_KpConfigWrite));
     Save();
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), WarningBoxEvent(BuiltIn(40011)),
-                                                  StatusEvent(BuiltIn(40014))}));
+                                                  StatusEvent(BuiltIn(40013))}));
     EXPECT_EQ(host.Config().StateOf("Quillvane.Destination.1"), ConfigFile::State::NeverStored);
 }
 

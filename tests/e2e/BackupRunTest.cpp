@@ -14,6 +14,7 @@ class BackupRunTest : public BackupFixture {
 protected:
     std::string Started() const { return StatusEvent(BuiltIn(40016)); }
     std::string Succeeded() const { return StatusEvent(BuiltIn(40014)); }
+    std::string FinishedWithErrors() const { return StatusEvent(BuiltIn(40013)); }
     std::string Failed() const { return StatusEvent(BuiltIn(40013)); }
     std::string BackedUp(int destination) const { return StatusEvent(BackedUpText(destination)); }
     std::string Question(const std::string& directory, int answer) const {
@@ -147,11 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Runs, BackupReport,
                                            ReportCase{"on demand, success", true, true},
                                            ReportCase{"on demand, errors", true, false}));
 
-TEST_F(BackupRunTest, EmptyListWarnsStoresTheEmptyKeyAndReportsSuccess) {
+TEST_F(BackupRunTest, EmptyListWarnsStoresTheEmptyKeyAndReportsErrors) {
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
-    EXPECT_EQ(Events(), (std::vector<std::string>{Started(), WarningBoxEvent(BuiltIn(40011)), Succeeded(),
-                                                  WarningBoxEvent(BuiltIn(40014))}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{Started(), WarningBoxEvent(BuiltIn(40011)), FinishedWithErrors(),
+                                                  WarningBoxEvent(BuiltIn(40013))}));
     EXPECT_EQ(host.Config().StateOf("Quillvane.Destination.1"), ConfigFile::State::Text);
     EXPECT_EQ(host.Config().Text("Quillvane.Destination.1"), "");
 }
@@ -161,7 +162,7 @@ TEST_F(BackupRunTest, StoredFirstDestinationThatExpandsToNothingIsKept) {
     StoreDestination(1, "%QV_NOTHING%");
     ASSERT_NO_FATAL_FAILURE(Start());
     Save();
-    EXPECT_EQ(Events(), (std::vector<std::string>{Started(), WarningBoxEvent(BuiltIn(40011)), Succeeded()}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{Started(), WarningBoxEvent(BuiltIn(40011)), FinishedWithErrors()}));
     EXPECT_EQ(host.Config().Text("Quillvane.Destination.1"), "%QV_NOTHING%");
     SetEnvironmentVariableA("QV_NOTHING", nullptr);
 }
@@ -176,7 +177,7 @@ TEST_F(BackupRunTest, CommandLineDestinationsNoneUsableWarnWithTheCommandLineTex
                   Started(),
                   ErrorBoxEvent("Command line argument \"-quillvane.dest:%QV_LOCKED_DESTINATION%\" ignored because "
                                 "destination is invalid."),
-                  WarningBoxEvent(BuiltIn(40012)), Succeeded()}));
+                  WarningBoxEvent(BuiltIn(40012)), FinishedWithErrors()}));
     EXPECT_EQ(host.Config().StateOf("Quillvane.Destination.1"), ConfigFile::State::NeverStored);
     SetEnvironmentVariableA("QV_LOCKED_DESTINATION", nullptr);
 }
