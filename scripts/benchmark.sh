@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
-# Times one backup run of a 5 MB and of a 50 MB database into 3 destinations
-# with keep count 10 against bare CopyFileA of the same bytes to the same
-# places, and prints the median ratios and the rotation time per destination.
-# Arguments go to the benchmark: [runs] [size in MB ...] (default: 9 5 50).
+# Prints the project's figures together (not tests; nothing here passes or fails):
+#  - one backup run of a 5 MB and of a 50 MB database into 3 destinations with
+#    keep count 10 against bare CopyFileA of the same bytes to the same places:
+#    the median ratios and the rotation time per destination;
+#  - the size of the release Quillvane.dll;
+#  - the time from LoadLibrary to the end of the initialisation message against
+#    loading an empty DLL of the same toolchain;
+#  - the language-file reads of a session with the menu, the About box, one
+#    backup and the options dialog twice.
+# Arguments go to the backup benchmark: [runs] [size in MB ...] (default: 9 5 50).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${QV_BUILD_DIR:-$here/../build}
 
 bash "$here/deps.sh"
-bash "$here/build.sh"
+bash "$here/build.sh" >/dev/null
+release_dll=$(bash "$here/build-release.sh" | tail -n 1)
 bash "$here/wine-setup.sh"
 
 [ $# -gt 0 ] || set -- 9 5 50
+windows_path() { "$here/wine-run.sh" winepath -w "$1" 2>/dev/null; }
+
+echo "== Backup run against bare copies"
 xvfb-run -a "$here/wine-run.sh" "$build/bin/backup_benchmark.exe" "$@"
+echo "== Release DLL"
+size=$(stat -c %s "$release_dll")
+echo "Quillvane.dll: $size bytes ($((size / 1024)) KiB; target at most 128 KiB)"
+echo "== Load time and language-file reads"
+xvfb-run -a "$here/wine-run.sh" "$build/bin/plugin_figures.exe" "$(windows_path "$release_dll")" \
+    "$(windows_path "$build/bin/empty_plugin.dll")" "$(windows_path "$build/bin/Quillvane-template.plng")"
