@@ -1,0 +1,386 @@
+// The scripted host killed at random moments while it backs a 50 MiB database
+// up into three destinations with keep count 5.  After each kill every
+// generation but the oldest is still there byte for byte, under its own
+// number or one higher, and generation 0 is either the old one or a complete
+// copy; the next run then finishes normally and leaves nothing but
+// generations.  The seed and the number of kills are printed and can be set
+// (QV_CRASH_SEED, QV_CRASH_KILLS), so every failure can be run again;
+// QV_CRASH_DIR picks the folder (a tmpfs, say) instead of the temporary one.
+//
+// This program is the killer: it starts the host itself and ends it with
+// TerminateProcess, the hard end a crash or the task manager gives a Windows
+// process, in which none of the host's code runs any more.  Being on the
+// Windows side, it times each kill from the run's own progress (the host's
+// status lines and the files in the destinations) instead of from a Unix
+// process that merely launched Wine, and the one wineserver it shares with
+// the host cleans up after every killed process, so each start is clean
+// without restarting Wine under other tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/crash/GenerationCheck.h"
+#include "tests/crash/HostProcess.h"
+#include "tests/e2e/BuiltInTexts.h"
+#include "tests/e2e/PluginTest.h"
+
+namespace {
+
+constexpr int DestinationCount = 3;
+constexpr int KeepCount = 5;
+constexpr size_t DatabaseSize = 50u << 20;
+constexpr size_t GenerationSize = 64u << 10;
+constexpr unsigned long DefaultSeed = 5150;
+constexpr unsigned long DefaultKills = 50;
+constexpr int CalibrationRuns = 3;
+// Only a guard against a hang: a whole run takes about a second.
+constexpr DWORD RunTimeoutMs = 120000;
+
+const char DatabaseName[] = "Passwords.kdb";
+// The default save prefix puts the copies into SavedDBs under these names.
+const GenerationSet generations{"Backup_of_Passwords.kdb-", KeepCount};
+
+unsigned long EnvironmentNumber(const char* name, unsigned long fallback) {
+    std::optional<std::string> value = EnvironmentValue(name);
+    return value && !value->empty() ? std::stoul(*value) : fallback;
+}
+
+std::string StatusLine(const std::string& text) {
+    return "  status: " + text;
+}
+
+std::string StartLine() {
+    return StatusLine(BuiltIn(40016));
+}
+
+std::string SuccessLine() {
+    return StatusLine(BuiltIn(40014));
+}
+
+std::string BackedUpLine(int destination) {
+    std::string text = BuiltIn(40018);
+    return StatusLine(text.replace(text.find("%d"), 2, std::to_string(destination)));
+}
+
+std::string RandomBytes(unsigned long seed, size_t size) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (size_t at = 0; at < size; at += 4) {
+        uint32_t word = random();
+        memcpy(&bytes[at], &word, std::min<size_t>(4, size - at));
+    }
+    return bytes;
+}
+
+void WaitUntil(double moment) {
+    while (Now() < moment) {
+    }
+}
+
+// How long a run takes from its first status text to its last, and how long
+// from the moment a destination's oldest generation leaves its name to the
+// moment the new copy bears the name of generation 0: the time of the
+// rotation and the rename.
+struct Calibration {
+    double runDuration;
+    double rotationDuration;
+};
+
+// Where a kill is aimed: a delay after the start of the run, or a delay
+// after one destination's rotation began, so that the rotation and the
+// rename, which a draw over the whole run would seldom hit (and on Windows
+// itself hardly ever), get kills of their own.
+struct KillAim {
+    int destination;  // -1: from the start of the run
+    double delay;     // seconds
+};
+
+std::string Describe(const KillAim& aim) {
+    char text[96];
+    if (aim.destination < 0)
+        snprintf(text, sizeof text, "%.1f ms after the start", aim.delay * 1e3);
+    else
+        snprintf(text, sizeof text, "%.3f ms after destination #%d's rotation began", aim.delay * 1e3,
+                 aim.destination);
+    return text;
+}
+
+// Half the kills spread over the whole run and a little beyond its end, half
+// over the rotation and rename and a little beyond, alternately.
+std::vector<KillAim> AimKills(unsigned long seed, unsigned long kills, const Calibration& calibration) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> overTheRun(0, 1.15 * calibration.runDuration);
+    std::uniform_real_distribution<double> overTheRotation(0, 1.5 * calibration.rotationDuration);
+    std::uniform_int_distribution<int> destination(0, DestinationCount - 1);
+    std::vector<KillAim> aims;
+    for (unsigned long kill = 0; kill < kills; ++kill) {
+        if (kill % 2 == 0) {
+            aims.push_back({-1, overTheRun(random)});
+        } else {
+            int chosen = destination(random);
+            aims.push_back({chosen, overTheRotation(random)});
+        }
+    }
+    return aims;
+}
+
+std::string Describe(const FolderState& folder) {
+    std::string text;
+    for (const auto& [name, held] : folder) text += "    " + name + ": " + Describe(held) + "\n";
+    return text;
+}
+
+std::string Lines(const std::vector<std::string>& faults) {
+    std::string text;
+    for (const std::string& fault : faults) text += "    " + fault + "\n";
+    return text;
+}
+
+class CrashConsistency : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seed_ = EnvironmentNumber("QV_CRASH_SEED", DefaultSeed);
+        kills_ = EnvironmentNumber("QV_CRASH_KILLS", DefaultKills);
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        std::string parent = EnvironmentValue("QV_CRASH_DIR").value_or(temp);
+        if (parent.empty() || parent.back() != '\\') parent += '\\';
+        work_ = parent + "qv-crash";
+        RemoveTree(work_);
+        MakeDirectory(work_);
+        database_ = RandomBytes(seed_, DatabaseSize);
+        WriteFile(InWork(DatabaseName), database_);
+        for (int d = 0; d < DestinationCount; ++d) MakeDirectory(Destination(d));
+    }
+
+    void TearDown() override { RemoveTree(work_); }
+
+    std::string InWork(const std::string& name) const { return work_ + "\\" + name; }
+    std::string Destination(int d) const { return InWork("Destination" + std::to_string(d + 1)); }
+    std::string Copies(int d) const { return Destination(d) + "\\SavedDBs"; }
+
+    std::vector<std::string> HostArguments() const {
+        std::vector<std::string> arguments{"--settings", InWork("host.ini")};
+        for (int d = 0; d < DestinationCount; ++d) arguments.push_back("-quillvane.dest:" + Destination(d));
+        arguments.push_back("-quillvane.cnt:" + std::to_string(KeepCount));
+        arguments.insert(arguments.end(), {"open", InWork(DatabaseName), "save"});
+        return arguments;
+    }
+
+    // Each generation's content names its destination and its number.
+    std::string OldContent(int d, int generation) const {
+        std::string line = "Destination " + std::to_string(d + 1) + ", generation " + std::to_string(generation) +
+                           " of " + DatabaseName + "\r\n";
+        std::string content;
+        while (content.size() < GenerationSize) content += line;
+        content.resize(GenerationSize);
+        return content;
+    }
+
+    void PrepareGenerations() const {
+        for (int d = 0; d < DestinationCount; ++d) {
+            RemoveTree(Copies(d));
+            MakeDirectory(Copies(d));
+            for (int n = 0; n < KeepCount; ++n)
+                WriteFile(Copies(d) + "\\" + generations.stem + std::to_string(n), OldContent(d, n));
+        }
+    }
+
+    Held Recognise(int d, const std::string& path, size_t size) const {
+        if (size != DatabaseSize && size != GenerationSize) return Held::Garbage();
+        std::string content = ReadFile(path);
+        if (content == database_) return Held::TheDatabase();
+        for (int n = 0; n < KeepCount; ++n)
+            if (content == OldContent(d, n)) return Held::Old(n);
+        return Held::Garbage();
+    }
+
+    FolderState StateOf(int d) const {
+        FolderState folder;
+        ForEachFile(d, [&](const WIN32_FIND_DATAA& found) {
+            bool isFolder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+            folder[found.cFileName] = isFolder ? Held::Garbage()
+                                               : Recognise(d, Copies(d) + "\\" + found.cFileName, found.nFileSizeLow);
+        });
+        return folder;
+    }
+
+    template <class Visit>
+    void ForEachFile(int d, Visit visit) const {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((Copies(d) + "\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return;
+        do {
+            if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) visit(found);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+
+    std::string GenerationPath(int d, int generation) const {
+        return Copies(d) + "\\" + generations.stem + std::to_string(generation);
+    }
+
+    // The moment `seen` first holds for destination d, or a negative value
+    // when the run was done with d (or had ended) before it was seen.
+    template <class Condition>
+    double MomentSeen(const HostProcess& host, int d, Condition seen) const {
+        for (;;) {
+            if (seen()) return Now();
+            if (host.ArrivalOf(BackedUpLine(d)) >= 0 || host.Ended()) return -1;
+        }
+    }
+
+    // Every rotation begins by taking the oldest generation from its name.
+    double MomentRotationBegins(const HostProcess& host, int d) const {
+        std::string oldest = GenerationPath(d, KeepCount - 1);
+        return MomentSeen(host, d, [&] { return !FileExists(oldest); });
+    }
+
+    double MomentNewGenerationZero(const HostProcess& host, int d) const {
+        std::string newest = GenerationPath(d, 0);
+        return MomentSeen(host, d, [&] {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            return GetFileAttributesExA(newest.c_str(), GetFileExInfoStandard, &data) &&
+                   data.nFileSizeLow == DatabaseSize;
+        });
+    }
+
+    // A run from the prepared generations to its end, which must be normal.
+    void RunToTheEnd(const std::string& what, HostProcess& host) const {
+        ASSERT_TRUE(host.Started()) << what << ": QuillvaneHost.exe did not start";
+        ASSERT_TRUE(host.WaitForExit(RunTimeoutMs)) << what << ": the host did not end\n" << host.Output();
+        EXPECT_EQ(host.ExitCode(), 0u) << what << "\n" << host.Output();
+        EXPECT_GE(host.ArrivalOf(SuccessLine()), 0) << what << "\n" << host.Output();
+    }
+
+    void Calibrate(Calibration& calibration) {
+        std::vector<double> durations;
+        calibration.rotationDuration = 0;
+        for (int run = 0; run < CalibrationRuns; ++run) {
+            PrepareGenerations();
+            HostProcess host(HostArguments());
+            ASSERT_TRUE(host.WaitForLine(StartLine(), RunTimeoutMs)) << "the run did not start\n" << host.Output();
+            for (int d = 0; d < DestinationCount; ++d) {
+                double begins = MomentRotationBegins(host, d);
+                double ends = MomentNewGenerationZero(host, d);
+                if (begins >= 0 && ends >= begins)
+                    calibration.rotationDuration = std::max(calibration.rotationDuration, ends - begins);
+            }
+            ASSERT_NO_FATAL_FAILURE(RunToTheEnd("calibration run", host));
+            for (int d = 0; d < DestinationCount; ++d)
+                ASSERT_EQ(PhaseOf(StateOf(d), generations), Phase::Done) << "calibration, destination #" << d;
+            durations.push_back(host.ArrivalOf(SuccessLine()) - host.ArrivalOf(StartLine()));
+        }
+        std::sort(durations.begin(), durations.end());
+        calibration.runDuration = durations[durations.size() / 2];
+        ASSERT_GT(calibration.rotationDuration, 0) << "no rotation was ever seen under way";
+    }
+
+    // Kills a run as aimed and checks what it left; returns where the kill landed.
+    KillMoment KillAndCheck(int index, const KillAim& aim, bool& hostHadEnded) {
+        PrepareGenerations();
+        HostProcess host(HostArguments());
+        EXPECT_TRUE(host.WaitForLine(StartLine(), RunTimeoutMs)) << "kill " << index << ": the run did not start\n"
+                                                                   << host.Output();
+        double from =
+            aim.destination < 0 ? host.ArrivalOf(StartLine()) : MomentRotationBegins(host, aim.destination);
+        // A run that got past the aim unseen is killed at once.
+        if (from < 0) from = Now();
+        WaitUntil(from + aim.delay);
+        hostHadEnded = !host.Kill();
+        std::vector<Phase> phases;
+        for (int d = 0; d < DestinationCount; ++d) {
+            FolderState folder = StateOf(d);
+            phases.push_back(PhaseOf(folder, generations));
+            std::vector<std::string> faults = FaultsAfterKill(folder, generations);
+            EXPECT_TRUE(faults.empty()) << "kill " << index << " (" << Describe(aim) << "), destination #" << d
+                                        << ":\n"
+                                        << Lines(faults) << "  the folder:\n"
+                                        << Describe(folder);
+        }
+        return MomentOf(phases);
+    }
+
+    void RecoverAndCheck(int index) {
+        HostProcess host(HostArguments());
+        std::string what = "the run after kill " + std::to_string(index);
+        ASSERT_NO_FATAL_FAILURE(RunToTheEnd(what, host));
+        for (int d = 0; d < DestinationCount; ++d) {
+            FolderState folder = StateOf(d);
+            std::vector<std::string> faults = FaultsAfterRecovery(folder, generations);
+            EXPECT_TRUE(faults.empty()) << what << ", destination #" << d << ":\n"
+                                        << Lines(faults) << "  the folder:\n"
+                                        << Describe(folder);
+        }
+    }
+
+    unsigned long seed_ = 0;
+    unsigned long kills_ = 0;
+    std::string work_;
+    std::string database_;
+};
+
+// How many kills of each aim landed where.
+class Distribution {
+public:
+    void Add(const KillAim& aim, KillMoment moment, bool hostHadEnded) {
+        ++(aim.destination < 0 ? overTheRun_ : atARotation_)[moment];
+        hostHadEnded_ += hostHadEnded;
+    }
+
+    int Count(KillMoment moment) const { return CountIn(overTheRun_, moment) + CountIn(atARotation_, moment); }
+
+    void Print() const {
+        printf("%-44s %12s %13s\n", "where the kills landed", "over the run", "at a rotation");
+        for (KillMoment moment : AllKillMoments())
+            printf("%-44s %12d %13d\n", Describe(moment), CountIn(overTheRun_, moment), CountIn(atARotation_, moment));
+        printf("(of these, %d found the host already ended)\n", hostHadEnded_);
+    }
+
+private:
+    static int CountIn(const std::map<KillMoment, int>& counts, KillMoment moment) {
+        auto found = counts.find(moment);
+        return found == counts.end() ? 0 : found->second;
+    }
+
+    std::map<KillMoment, int> overTheRun_;
+    std::map<KillMoment, int> atARotation_;
+    int hostHadEnded_ = 0;
+};
+
+}  // namespace
+
+TEST_F(CrashConsistency, KilledRunsKeepEveryGenerationAndTheNextRunFinishesClean) {
+    printf("seed %lu (QV_CRASH_SEED), %lu kills (QV_CRASH_KILLS), %d destinations, keep count %d, %zu MiB\n", seed_,
+           kills_, DestinationCount, KeepCount, DatabaseSize >> 20);
+    Calibration calibration{};
+    ASSERT_NO_FATAL_FAILURE(Calibrate(calibration));
+    printf("calibration: a run takes %.1f ms, a rotation and rename at most %.3f ms\n",
+           calibration.runDuration * 1e3, calibration.rotationDuration * 1e3);
+    fflush(stdout);
+
+    Distribution landed;
+    std::vector<KillAim> aims = AimKills(seed_, kills_, calibration);
+    for (size_t index = 0; index < aims.size(); ++index) {
+        bool ended = false;
+        KillMoment moment = KillAndCheck(static_cast<int>(index), aims[index], ended);
+        landed.Add(aims[index], moment, ended);
+        printf("kill %2zu, %s: %s%s\n", index, Describe(aims[index]).c_str(), Describe(moment),
+               ended ? " (the host had ended)" : "");
+        fflush(stdout);
+        ASSERT_NO_FATAL_FAILURE(RecoverAndCheck(static_cast<int>(index)));
+    }
+    landed.Print();
+
+    // A check that no kill ever reached would pass for nothing.
+    EXPECT_GT(landed.Count(KillMoment::DuringCopy), 0) << "no kill landed during a copy";
+    EXPECT_GT(landed.Count(KillMoment::DuringRotation), 0)
+        << "no kill landed during a rotation and rename";
+}
