@@ -10,52 +10,19 @@
 #include "backup/DestinationList.h"
 #include "plugin/HostObjects.h"
 #include "plugin/PluginState.h"
-#include "testhost/MessageBoxRecorder.h"
-#include "testhost/TestHost.h"
+#include "tests/unit/HostedUnitTest.h"
 
 namespace {
-
-std::string TestIniPath() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("qv-unit-") + info->test_suite_name() + "-" + info->name() + ".ini";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    return temp + name;
-}
 
 std::string KeyOf(int number) {
     return "Quillvane.Destination." + std::to_string(number);
 }
 
-std::string TempDirectory() {
-    char temp[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, temp);
-    return std::string(temp, length - 1);
-}
-
-class DestinationListTest : public ::testing::Test {
+class DestinationListTest : public HostedUnitTest {
 protected:
-    DestinationListTest() : host(TestIniPath(), {}) { host.Config().Clear(); }
-
-    void SetUp() override {
-        PluginState& state = GetState();
-        const char* caption = state.caption;
-        state = PluginState{};
-        state.caption = caption;
-        state.moduleHandle = GetModuleHandleA(nullptr);
-        state.hostApi = &host;
-        boxes = std::make_unique<MessageBoxRecorder>(GetModuleHandleA(nullptr));
-        ASSERT_TRUE(boxes->Installed());
-    }
-
     void TearDown() override {
         config.Reset();
-        GetState().hostApi = nullptr;
-        boxes.reset();
-        host.Config().Clear();
-        EXPECT_EQ(host.LiveObjects(), 0) << "host objects the destination list did not release";
+        HostedUnitTest::TearDown();
     }
 
     void Store(int number, const std::string& destination) { host.Config().SetText(KeyOf(number), destination); }
@@ -77,8 +44,6 @@ protected:
 
     const std::vector<std::string>& Reads() { return host.Config().StringReads(); }
 
-    TestHost host;
-    std::unique_ptr<MessageBoxRecorder> boxes;
     HostRef<IKpConfigStore> config;
 };
 

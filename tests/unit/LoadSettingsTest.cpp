@@ -10,48 +10,16 @@
 #include "plugin/PluginState.h"
 #include "plugin/QuillvaneImpl.h"
 #include "settings/Settings.h"
-#include "testhost/MessageBoxRecorder.h"
-#include "testhost/TestHost.h"
 #include "tests/CommandLineCases.h"
+#include "tests/unit/HostedUnitTest.h"
 
-namespace {
-
-// A settings file of this test's own in the temporary folder.
-std::string TestIniPath() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("qv-unit-") + info->test_suite_name() + "-" + info->name() + ".ini";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    return temp + name;
-}
-
-}  // namespace
-
-class LoadSettingsTest : public ::testing::Test {
+class LoadSettingsTest : public HostedUnitTest {
 protected:
-    LoadSettingsTest() : host(TestIniPath(), {}) { host.Config().Clear(); }
-
     void SetUp() override {
-        PluginState& state = GetState();
-        const char* caption = state.caption;
-        state = PluginState{};
-        state.caption = caption;
-        state.moduleHandle = GetModuleHandleA(nullptr);
-        state.hostApi = &host;
+        HostedUnitTest::SetUp();
         CopyCut(state.keePassDir, "C:\\Programs\\KeePass");
         menuTable[EntryBackupOnSave].state = 0;
         menuTable[EntryBackupOnOpen].state = 0;
-        boxes = std::make_unique<MessageBoxRecorder>(GetModuleHandleA(nullptr));
-        ASSERT_TRUE(boxes->Installed());
-    }
-
-    void TearDown() override {
-        GetState().hostApi = nullptr;
-        boxes.reset();
-        host.Config().Clear();
-        EXPECT_EQ(host.LiveObjects(), 0) << "host objects LoadSettings did not release";
     }
 
     void Load(std::vector<std::string> arguments = {}) {
@@ -60,8 +28,6 @@ protected:
     }
 
     PluginState& state = GetState();
-    TestHost host;
-    std::unique_ptr<MessageBoxRecorder> boxes;
 };
 
 TEST_F(LoadSettingsTest, EmptyStoreGivesTheTableDefaults) {
