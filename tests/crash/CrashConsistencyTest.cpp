@@ -291,7 +291,7 @@ protected:
                                                                    << host.Output();
         double from =
             aim.destination < 0 ? host.ArrivalOf(StartLine()) : MomentRotationBegins(host, aim.destination);
-        // A run that got past the aim unseen is killed at once.
+        // A run that got past its aim unseen is timed from now, which lands the kill later.
         if (from < 0) from = Now();
         WaitUntil(from + aim.delay);
         hostHadEnded = !host.Kill();
