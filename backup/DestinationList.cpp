@@ -53,7 +53,7 @@ std::string DestinationFromCommandLine(const char* option, DWORD index) {
     return {};
 }
 
-bool DestinationSourceAvailable(IKpConfigStore* config) {
+bool DestinationSourceAvailable(const IKpConfigStore* config) {
     if (!GetState().destLocked) return config != nullptr;
     return OpenCommandLine() && OpenPathUtilities();
 }

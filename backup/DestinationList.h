@@ -14,4 +14,4 @@ std::string DestinationFromCommandLine(const char* option, DWORD index);
 // Whether the host gives what the list is read from: the configuration
 // object, or while the destinations are locked, its command line and path
 // utilities.  Without it the list reads as empty though it may not be.
-bool DestinationSourceAvailable(IKpConfigStore* config);
+bool DestinationSourceAvailable(const IKpConfigStore* config);

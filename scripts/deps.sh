@@ -4,7 +4,7 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(cmake make g++-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest locales git)
+packages=(cmake make g++-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest locales git cppcheck)
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)

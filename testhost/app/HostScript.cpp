@@ -1,5 +1,6 @@
 #include "testhost/app/HostScript.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -18,9 +19,9 @@ const EventKind eventKinds[] = {
 };
 
 const EventKind* FindKind(const std::string& name) {
-    for (const EventKind& kind : eventKinds)
-        if (name == kind.name) return &kind;
-    return nullptr;
+    const EventKind* end = std::end(eventKinds);
+    const EventKind* kind = std::find_if(std::begin(eventKinds), end, [&](const EventKind& k) { return name == k.name; });
+    return kind == end ? nullptr : kind;
 }
 
 bool IsMenuEntryNumber(const std::string& text) {

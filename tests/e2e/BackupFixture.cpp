@@ -79,7 +79,7 @@ FolderContent ReadFolder(const std::string& folder) {
     FolderContent content;
     for (const std::string& name : ListDirectory(folder)) {
         std::string path = folder + "\\" + name;
-        content[name] = GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY ? "(folder)" : ReadFile(path);
+        content[name] = (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) ? "(folder)" : ReadFile(path);
     }
     return content;
 }

@@ -174,7 +174,7 @@ protected:
     }
 
     HMODULE module = nullptr;
-    DialogTemplate dialog;
+    DialogTemplate dialog{};
 };
 
 }  // namespace
