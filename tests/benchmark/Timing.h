@@ -1,4 +1,4 @@
-// Clock and median for the benchmarks.
+// The clock and the median of the benchmarks.
 #pragma once
 
 #include <windows.h>
@@ -6,16 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-inline double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+#include "testhost/Clock.h"
 
 inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "tests/crash/GenerationCheck.h"
-#include "tests/crash/HostProcess.h"
+#include "testhost/HostProcess.h"
 #include "tests/e2e/BuiltInTexts.h"
 #include "tests/e2e/PluginTest.h"
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/HostProcess.h"
 #include "tests/e2e/PluginTest.h"
 
 namespace {
@@ -11,41 +12,12 @@ struct HostRun {
     std::string output;
 };
 
-std::string QuotedArgument(const std::string& argument) {
-    return "\"" + argument + "\"";
-}
-
 // Runs the host with these arguments and collects what it prints on both streams.
 HostRun RunHost(const std::vector<std::string>& arguments) {
-    std::string commandLine = QuotedArgument(BesideExecutable("QuillvaneHost.exe"));
-    for (const std::string& argument : arguments) commandLine += " " + QuotedArgument(argument);
-
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {~0u, "no pipe"};
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process{};
-    BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                  &process);
-    CloseHandle(writeEnd);
-    HostRun run{~0u, ""};
-    if (started) {
-        char buffer[4096];
-        DWORD read = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read > 0) run.output.append(buffer, read);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    CloseHandle(readEnd);
-    return run;
+    HostProcess host(arguments);
+    if (!host.Started()) return {~0u, "not started"};
+    host.WaitForExit(INFINITE);
+    return {host.ExitCode(), host.Output()};
 }
 
 std::vector<std::string> Lines(const std::string& text) {

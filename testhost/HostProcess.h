@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-// Seconds on the performance counter, the clock of every time stamp here.
-double Now();
+#include "testhost/Clock.h"
+
 
 class HostProcess {
 public:

@@ -1,4 +1,4 @@
-#include "tests/crash/HostProcess.h"
+#include "testhost/HostProcess.h"
 
 #include <chrono>
 
@@ -16,13 +16,6 @@ std::string CommandLine(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
-
-double Now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 HostProcess::HostProcess(const std::vector<std::string>& arguments) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
