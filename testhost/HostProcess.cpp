@@ -1,5 +1,6 @@
 #include "testhost/HostProcess.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "testhost/PluginLoader.h"
@@ -79,9 +80,7 @@ double HostProcess::ArrivalOf(const std::string& line) const {
 bool HostProcess::WaitForLine(const std::string& line, DWORD timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto seen = [&] {
-        for (const auto& entry : lines_)
-            if (entry.second == line) return true;
-        return false;
+        return std::any_of(lines_.begin(), lines_.end(), [&](const auto& entry) { return entry.second == line; });
     };
     arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return seen() || outputClosed_; });
     return seen();
