@@ -7,6 +7,10 @@
 // text as it stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "plugin/QuillvaneImpl.h"
 #include "tests/e2e/BackupFixture.h"
 #include "tests/e2e/BuiltInTexts.h"
@@ -135,6 +139,43 @@ std::string ConversionFile(const std::vector<LanguageKey>& keys, const std::stri
     return file;
 }
 
+// A value of 199, 200 or 201 bytes with a backslash-n ending at the 200th
+// byte, one across the 200th and 201st, or a double-byte character there.
+std::string BoundaryValue(size_t length, int kind) {
+    std::string value(length, 'a');
+    size_t at = std::min<size_t>(kind == 0 ? 198 : 199, length - 2);
+    return value.replace(at, 2, kind == 2 ? "\x83\x5c" : "\\n");
+}
+
+// Every key with a value made from its key.
+std::string EveryKeyFile(const std::vector<LanguageKey>& keys, const std::function<std::string(const LanguageKey&)>& value) {
+    std::string file;
+    for (const LanguageKey& key : keys) file += std::string(key.key) + "=" + value(key) + "\r\n";
+    return file;
+}
+
+// Files of the shapes that matter, each once.
+std::vector<std::pair<std::string, std::string>> ShapedFiles(const std::vector<LanguageKey>& keys) {
+    auto own = [](const LanguageKey& key) { return std::string("own ") + key.key; };
+    auto other = [](const LanguageKey& key) { return std::string("other ") + key.key; };
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"every value of 10,000 characters",
+         "[Quillvane]\r\n" + EveryKeyFile(keys, [](const LanguageKey& key) { return Repeat(key.key, 10000); })},
+        {"the section twice", "[Quillvane]\r\n" + EveryKeyFile(keys, own) + "[Quillvane]\r\n" + EveryKeyFile(keys, other)},
+        {"every key twice", "[Quillvane]\r\n" + EveryKeyFile(keys, own) + EveryKeyFile(keys, other)},
+        {"no section", EveryKeyFile(keys, own)},
+        {"the section in lower case", "[quillvane]\r\n" + EveryKeyFile(keys, own)},
+        {"an empty file", ""},
+        {"a line of 10,000 characters first", std::string(10000, 'x') + "\r\n[Quillvane]\r\n" + EveryKeyFile(keys, own)},
+        {"every value empty", "[Quillvane]\r\n" + EveryKeyFile(keys, [](const LanguageKey&) { return std::string(); })},
+    };
+    for (size_t length : {199, 200, 201})
+        for (int kind = 0; kind < 3; ++kind)
+            files.emplace_back("every value of " + std::to_string(length) + " bytes, boundary " + std::to_string(kind),
+                               "[Quillvane]\r\n" + EveryKeyFile(keys, [&](const LanguageKey&) { return BoundaryValue(length, kind); }));
+    return files;
+}
+
 std::string LanguageFileFor(SweepRandom& random, int index, const std::vector<LanguageKey>& keys, std::string& kind) {
     int systematic = static_cast<int>(conversions.size()) * Placements;
     if (index < systematic) {
@@ -142,6 +183,11 @@ std::string LanguageFileFor(SweepRandom& random, int index, const std::vector<La
         int placement = index / static_cast<int>(conversions.size());
         kind = "every key with " + conversion + " in place " + std::to_string(placement);
         return ConversionFile(keys, conversion, placement);
+    }
+    static const std::vector<std::pair<std::string, std::string>> shaped = ShapedFiles(keys);
+    if (index < systematic + static_cast<int>(shaped.size())) {
+        kind = shaped[index - systematic].first;
+        return shaped[index - systematic].second;
     }
     if (random.OneIn(6)) {
         kind = "random bytes";

@@ -15,9 +15,9 @@ namespace {
 constexpr size_t FailuresKept = 12;
 constexpr size_t MenuTextLimit = 200;
 constexpr int FailingCasesShown = 5;
-// Each load of the test build's DLL takes one of Wine's 1,088 slots for a
-// module's thread-local storage (its runtime has a TLS directory), and the
-// unload does not give it back: a process can sweep about one surface.
+// The test build's DLL (posix thread model, like the test programs) aborts
+// its start-up under Wine after about 1,080 loads into one process, which the
+// release build (win32 thread model) does not: a process sweeps one surface.
 constexpr int LoadsPerProcess = 1050;
 int loadsInProcess = 1;  // the one that keeps the DLL's imports loaded
 
