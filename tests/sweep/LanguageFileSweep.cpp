@@ -154,6 +154,21 @@ std::string EveryKeyFile(const std::vector<LanguageKey>& keys, const std::functi
     return file;
 }
 
+// A file in UTF-16 with its byte-order mark, from UTF-8 text; the INI reader
+// turns it into the ANSI code page (SO and DA give a second byte of '\\' and '_'
+// under code page 932).
+std::string Utf16File(const std::string& utf8) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
+    std::string file = "\xFF\xFE";
+    for (wchar_t c : wide) {
+        file += static_cast<char>(c & 0xFF);
+        file += static_cast<char>(c >> 8);
+    }
+    return file;
+}
+
 // Files of the shapes that matter, each once.
 std::vector<std::pair<std::string, std::string>> ShapedFiles(const std::vector<LanguageKey>& keys) {
     auto own = [](const LanguageKey& key) { return std::string("own ") + key.key; };
@@ -168,6 +183,10 @@ std::vector<std::pair<std::string, std::string>> ShapedFiles(const std::vector<L
         {"an empty file", ""},
         {"a line of 10,000 characters first", std::string(10000, 'x') + "\r\n[Quillvane]\r\n" + EveryKeyFile(keys, own)},
         {"every value empty", "[Quillvane]\r\n" + EveryKeyFile(keys, [](const LanguageKey&) { return std::string(); })},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF[Quillvane]\r\n" + EveryKeyFile(keys, own)},
+        {"UTF-16 with its byte-order mark", Utf16File("[Quillvane]\r\n" + EveryKeyFile(keys, [](const LanguageKey& key) {
+             return PlacedConversion(key, "%s", 2) + " \xE3\x82\xBDn \xE3\x83\x80_";
+         }))},
     };
     for (size_t length : {199, 200, 201})
         for (int kind = 0; kind < 3; ++kind)

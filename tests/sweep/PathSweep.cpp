@@ -85,6 +85,7 @@ std::string ExecutableFor(SweepRandom& random, const SweepCase& sweepCase) {
         sweepCase.In(""),
         "",
         "C:",
+        "C:\\KeePass.exe",
         sweepCase.In(So + FuTo) + "\\" + So + ".exe",
         sweepCase.In(FuTo + Da) + "\\KeePass.exe",
     };
