@@ -30,10 +30,6 @@ HWND DestinationList(HWND dialog) {
     return GetDlgItem(dialog, IDC_DESTINATION_LIST);
 }
 
-void OfferForEdit(HWND dialog, int editId) {
-    OfferRelativePath(dialog, ItemText(dialog, editId).c_str(), editId);
-}
-
 void CopySelectedRow(HWND dialog) {
     HWND list = DestinationList(dialog);
     LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
@@ -53,6 +49,19 @@ void AddRow(HWND dialog) {
     }
     std::string text = ItemText(dialog, IDC_DESTINATION_EDIT);
     if (!text.empty()) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// A press of the mouse on Add moves the focus there before the button sees
+// the click; by the time the edit reports its focus loss, Add has the focus.
+bool IsAddBeingPressed(HWND dialog) {
+    return GetFocus() == GetDlgItem(dialog, IDC_ADD) && GetKeyState(VK_LBUTTON) < 0;
+}
+
+// A question raised by a press on Add takes the press, and Add never reports
+// its click: the row is added here, with the text as answered.
+void LeaveEdit(HWND dialog, int editId) {
+    bool addPressed = editId == IDC_DESTINATION_EDIT && IsAddBeingPressed(dialog);
+    if (OfferRelativePath(dialog, ItemText(dialog, editId).c_str(), editId) && addPressed) AddRow(dialog);
 }
 
 void RemoveSelectedRow(HWND dialog) {
@@ -100,7 +109,7 @@ BOOL OnOptionsCommand(HWND dialog, int commandId, int notification) {
     switch (commandId) {
         case IDC_DESTINATION_EDIT:
         case IDC_PROGRAM_EDIT:
-            if (notification == EN_KILLFOCUS && !IsOptionsDialogEnding(dialog)) OfferForEdit(dialog, commandId);
+            if (notification == EN_KILLFOCUS && !IsOptionsDialogEnding(dialog)) LeaveEdit(dialog, commandId);
             break;
         case IDC_DESTINATION_BROWSE:
             BrowseForDestination(dialog);

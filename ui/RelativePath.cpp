@@ -50,7 +50,8 @@ std::string OfferFor(HWND dialog, const char* text, const NamedDirectory& direct
     return form;
 }
 
-// The relative form when `text` lies in `directory` and the user agrees.
+// The relative form when `text` lies in `directory` and the user agrees;
+// true when the user was asked.
 bool TryDirectory(HWND dialog, const char* text, const NamedDirectory& directory, std::string& result) {
     Placement placement = PlaceIn(text, directory.path);
     if (placement == Placement::Outside) return false;
@@ -65,20 +66,23 @@ std::string DatabaseDirectory() {
     return directory.size() < PathFieldSize ? directory : std::string();
 }
 
-std::string ResultFor(HWND dialog, const char* text) {
-    if (!*text || !FindAnsiPair(text, ':', '\\')) return text;
+// The text to show in `result`; true when the user was asked for it.
+bool ResultFor(HWND dialog, const char* text, std::string& result) {
+    result = text;
+    if (!*text || !FindAnsiPair(text, ':', '\\')) return false;
     const NamedDirectory host{GetState().keePassDir, "%KEEPASSDIR%", "%%KEEPASSDIR%%\\%s"};
-    std::string result;
     // The host directory comes first: a No there leaves the text as it is.
-    if (TryDirectory(dialog, text, host, result)) return result;
+    if (TryDirectory(dialog, text, host, result)) return true;
     std::string databaseDirectory = DatabaseDirectory();
     const NamedDirectory database{databaseDirectory.c_str(), "%DBDIR%", "%%DBDIR%%\\%s"};
-    if (TryDirectory(dialog, text, database, result)) return result;
-    return text;
+    return TryDirectory(dialog, text, database, result);
 }
 
 }  // namespace
 
-void OfferRelativePath(HWND dialog, const char* text, int controlId) {
-    SetDlgItemTextA(dialog, controlId, ResultFor(dialog, text).c_str());
+bool OfferRelativePath(HWND dialog, const char* text, int controlId) {
+    std::string result;
+    bool asked = ResultFor(dialog, text, result);
+    SetDlgItemTextA(dialog, controlId, result.c_str());
+    return asked;
 }

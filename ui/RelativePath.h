@@ -3,4 +3,6 @@
 
 #include <windows.h>
 
-void OfferRelativePath(HWND dialog, const char* text, int controlId);
+// Shows `text` in the control, in its relative form when the user agrees;
+// true when the question was asked.
+bool OfferRelativePath(HWND dialog, const char* text, int controlId);

@@ -91,6 +91,28 @@ void DialogControls::Click(int id) {
     SendMessageA(Item(id), BM_CLICK, 0, 0);
 }
 
+namespace {
+
+// The left button as the thread's input state reports it to GetKeyState.
+void SetLeftButtonDown(bool down) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_LBUTTON] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+}  // namespace
+
+void DialogControls::ClickWithMouse(int id, bool releaseReachesControl) {
+    SetLeftButtonDown(true);
+    SendMessageA(Item(id), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    SetLeftButtonDown(false);
+    if (releaseReachesControl)
+        SendMessageA(Item(id), WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+    else
+        ReleaseCapture();
+}
+
 void DialogControls::FocusOn(int id) {
     SetFocus(Item(id));
 }

@@ -26,6 +26,10 @@ public:
     // Types the text into the edit and leaves it.
     void Enter(int id, const std::string& text);
     void Click(int id);
+    // A click with the left mouse button as Windows delivers it: the press
+    // moves the focus to the control while the button is down; the release
+    // reaches the control only when no box took it in between.
+    void ClickWithMouse(int id, bool releaseReachesControl);
     // Moves the keyboard focus, with the notifications that brings.
     void FocusOn(int id);
     // Selecting a row as a click in the list does.

@@ -138,3 +138,55 @@ TEST_F(RelativePathOffer, AConvertedDestinationIsAddedAndStoredInItsRelativeForm
     }));
     EXPECT_EQ(Stored(DestinationKey(1)), "%KEEPASSDIR%\\Backups");
 }
+
+namespace {
+
+enum class FocusTo { MousePressOnAdd, TabOntoAdd };
+
+struct AddCase {
+    const char* name;
+    std::string typed;
+    std::vector<int> answers;
+    FocusTo focus;
+    std::vector<std::string> rows;
+};
+
+const AddCase addCases[] = {
+    {"PressOnAddAnsweredYesAddsTheHostForm", "C:\\Program Files\\KeePass\\Backups", {IDYES},
+     FocusTo::MousePressOnAdd, {"%KEEPASSDIR%\\Backups"}},
+    {"PressOnAddAnsweredNoAddsTheTextAsTyped", "C:\\Program Files\\KeePass\\Backups", {IDNO},
+     FocusTo::MousePressOnAdd, {"C:\\Program Files\\KeePass\\Backups"}},
+    {"PressOnAddAnsweredYesAddsTheDatabaseForm", "D:\\Data\\Copies", {IDYES}, FocusTo::MousePressOnAdd,
+     {"%DBDIR%\\Copies"}},
+    {"PressOnAddWithoutAQuestionAddsThroughTheClick", "E:\\Backups", {}, FocusTo::MousePressOnAdd,
+     {"E:\\Backups"}},
+    {"TabbingOntoAddAfterTheQuestionAddsNothing", "C:\\Program Files\\KeePass\\Backups", {IDYES},
+     FocusTo::TabOntoAdd, {}},
+};
+
+class AddAfterQuestionTest : public OptionsDialogTest, public ::testing::WithParamInterface<AddCase> {};
+
+}  // namespace
+
+TEST_P(AddAfterQuestionTest, OneClickOnAddAddsOneRowInTheAnsweredForm) {
+    const AddCase& add = GetParam();
+    host.SetExecutablePath(KeePassExe);
+    host.SetDatabasePath(Database);
+    StartPlugin();
+    for (int answer : add.answers) boxes->QueueAnswer(answer);
+    ASSERT_TRUE(OpenOptions([&](DialogControls& dialog) {
+        ASSERT_EQ(GetFocus(), dialog.Item(IDC_DESTINATION_EDIT));
+        dialog.SetText(IDC_DESTINATION_EDIT, add.typed);
+        if (add.focus == FocusTo::MousePressOnAdd)
+            dialog.ClickWithMouse(IDC_ADD, add.answers.empty());
+        else
+            dialog.FocusOn(IDC_ADD);
+        EXPECT_EQ(GetFocus(), dialog.Item(IDC_ADD));
+        EXPECT_EQ(dialog.Rows(), add.rows);
+        dialog.Click(IDC_CANCEL);
+    }));
+    EXPECT_EQ(BoxesWithText(RelativePathQuestion).size(), add.answers.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, AddAfterQuestionTest, ::testing::ValuesIn(addCases),
+                         [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
