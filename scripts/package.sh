@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes dist/Quillvane-<version>.zip: the release Quillvane.dll, the user
-# guide and the translators' language template, and nothing else.  Builds the
-# release DLL first; the zip's path is the last line printed.
+# guide with the pictures it links beside it, and the translators' language
+# template, and nothing else.  Builds the release DLL first; the zip's path is
+# the last line printed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -28,4 +29,7 @@ mkdir -p "$root/dist"
 rm -f "$package"
 # Flat, so that Quillvane.dll unpacks straight into the KeePass folder.
 zip -q -j -X "$package" "$dll" "$guide" "$template"
+# The guide's pictures at the paths it links them by, so they show when unpacked.
+mapfile -t pictures < <(grep -o '!\[[^]]*\]([^)]*)' "$guide" | sed 's/.*](\(.*\))$/\1/' | sort -u)
+(cd "$(dirname "$guide")" && zip -q -X "$package" "${pictures[@]}")
 echo "$package"
