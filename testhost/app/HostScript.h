@@ -6,8 +6,8 @@
 #include <vector>
 
 struct ScriptEvent {
-    std::string name;      // open, save, saveas, close, menu, options, about, answer
-    std::string argument;  // path, entry number, ok|cancel, yes|no; may be empty
+    std::string name;      // open, save, saveas, close, menu, options, about, answer, append
+    std::string argument;  // path, entry number, ok|cancel, yes|no, a line; may be empty
 };
 
 // Reads the event words from `words[index]` on, stopping at the first word

@@ -1,6 +1,7 @@
 #include "testhost/app/ScriptedHost.h"
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "testhost/DialogAnswerer.h"
@@ -130,7 +131,21 @@ private:
             Send(MsgShowAbout);
         } else if (name == "answer") {
             boxes->SetQuestionAnswer(event.argument == "yes" ? IDYES : IDNO);
+        } else if (name == "append") {
+            AppendToDatabase(event.argument);
         }
+    }
+
+    // Changes the open database's file as an edit that KeePass writes on save would.
+    void AppendToDatabase(const std::string& line) {
+        std::string path = host.GetDatabasePath();
+        if (path.empty()) {
+            PrintLine("  no database is open: nothing to append to");
+            return;
+        }
+        std::ofstream file(path, std::ios::binary | std::ios::app);
+        file << line << "\r\n";
+        if (!file.flush()) PrintLine("  cannot append to " + path);
     }
 
     void ShowOptions(DialogAnswer answer) {

@@ -17,7 +17,7 @@ const char usage[] =
     "usage: QuillvaneHost.exe [--settings FILE] [--language NAME] [--answer yes|no]\n"
     "                         [--script FILE] [-quillvane.NAME:VALUE ...] [EVENT ...]\n"
     "events: open PATH | save | saveas PATH | close | menu N | options [ok|cancel]\n"
-    "        | about | answer yes|no\n"
+    "        | about | answer yes|no | append LINE\n"
     "   or: QuillvaneHost.exe --interactive [--settings FILE] [--language NAME]\n"
     "                         [--database PATH] [--screenshot] [-quillvane.NAME:VALUE ...]\n";
 

@@ -89,11 +89,30 @@ TEST_F(ScriptedHost, ScriptFileRunsLikeTheSameEventsOnTheCommandLine) {
     EXPECT_TRUE(InOrder(Lines(fromFile.output), ExpectedRun(database))) << fromFile.output;
 }
 
+TEST_F(ScriptedHost, AppendChangesTheOpenDatabaseSoTheNextSaveCopiesTheChange) {
+    std::string database = InTestDir("Vault.kdb");
+    std::string backups = InTestDir("Backups");
+    std::string script = InTestDir("events.txt");
+    WriteFile(database, "start\r\n");
+    WriteFile(script, "append before open\r\nopen " + database + "\r\nappend save 1\r\nsave\r\nappend save 2\r\n"
+                      "close\r\nappend after close\r\n");
+    std::vector<std::string> arguments = HostOptions();
+    arguments.insert(arguments.end(), {"--answer", "yes", "-quillvane.dest:" + backups, "--script", script});
+    HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(ReadFile(database), "start\r\nsave 1\r\nsave 2\r\n");
+    EXPECT_EQ(ReadFile(backups + "\\SavedDBs\\Backup_of_Vault.kdb-0"), "start\r\nsave 1\r\n");
+    EXPECT_TRUE(InOrder(Lines(run.output), {"> append before open", "  no database is open: nothing to append to",
+                                            "> append save 1", "> save", "> append after close",
+                                            "  no database is open: nothing to append to"}))
+        << run.output;
+}
+
 TEST_F(ScriptedHost, MalformedEventStopsTheHostBeforeItLoadsThePlugin) {
     std::string script = InTestDir("bad.txt");
     WriteFile(script, "about\r\nfly away\r\n");
     const std::vector<std::vector<std::string>> badArguments = {
-        {"menu", "9"}, {"menu"}, {"answer", "maybe"}, {"save", "--bogus"}, {"--script", script}, {"--answer", "x"},
+        {"menu", "9"}, {"menu"}, {"answer", "maybe"}, {"append"}, {"save", "--bogus"}, {"--script", script}, {"--answer", "x"},
         {"--interactive", "about"}, {"--database", "Vault.kdb"}};
     for (const std::vector<std::string>& bad : badArguments) {
         HostRun run = RunHost(bad);
