@@ -22,10 +22,10 @@ bash "$here/wine-setup.sh"
 windows_path() { "$here/wine-run.sh" winepath -w "$1" 2>/dev/null; }
 
 echo "== Backup run against bare copies"
-xvfb-run -a "$here/wine-run.sh" "$build/bin/backup_benchmark.exe" "$@"
+"$here/xvfb-wine.sh" "$here/wine-run.sh" "$build/bin/backup_benchmark.exe" "$@"
 echo "== Release DLL"
 size=$(stat -c %s "$release_dll")
 echo "Quillvane.dll: $size bytes ($((size / 1024)) KiB; target at most 128 KiB)"
 echo "== Load time and language-file reads"
-xvfb-run -a "$here/wine-run.sh" "$build/bin/plugin_figures.exe" "$(windows_path "$release_dll")" \
+"$here/xvfb-wine.sh" "$here/wine-run.sh" "$build/bin/plugin_figures.exe" "$(windows_path "$release_dll")" \
     "$(windows_path "$build/bin/empty_plugin.dll")" "$(windows_path "$build/bin/Quillvane-template.plng")"

@@ -4,7 +4,8 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(cmake make g++-mingw-w64-i686 wine wine32:i386 xvfb xauth googletest locales git cppcheck)
+# fonts-wine is only recommended by Wine; the prefix takes its fonts from it.
+packages=(cmake make g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xauth googletest locales git cppcheck)
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)

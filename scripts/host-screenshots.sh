@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Photographs the interactive test host with the plug-in's submenu open into
 # docs/host-menu.png (a database open, right after its backup on open) and
-# docs/host-menu-no-database.png, under Xvfb, in a Wine prefix of their own.
+# docs/host-menu-no-database.png, under Xvfb, in the project's Wine prefix.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -11,7 +11,7 @@ host_exe=$build/bin/QuillvaneHost.exe
 # larger screen, so that Wine does not take the window for a full-screen one.
 window=640x400
 screen=800x600x24
-export WINEPREFIX=$build/wineprefix-screenshots
+export WINEPREFIX=$build/wineprefix
 
 # Runs inside Xvfb: starts the host, waits until it reports its submenu open,
 # captures the screen and ends the host by closing its standard input.
@@ -58,24 +58,11 @@ if ! command -v import >/dev/null; then
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq imagemagick >/dev/null
 fi
 bash "$here/build.sh"
-
-if [ ! -f "$WINEPREFIX/.quillvane-ready" ]; then
-    echo "screenshots: creating $WINEPREFIX"
-    "$here/wine-run.sh" wineboot --init >/dev/null 2>&1
-    "$here/wine-run.sh" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    # No window manager runs under Xvfb: Wine draws the captions itself only for unmanaged windows.
-    "$here/wine-run.sh" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    wineserver -w
-    # Wine's own fonts (Tahoma, and Marlett for the caption buttons), where the
-    # prefix does not find them by itself.
-    if [ -d /usr/share/wine/fonts ]; then
-        cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-    fi
-    touch "$WINEPREFIX/.quillvane-ready"
-fi
+bash "$here/wine-setup.sh"
 
 # Drive D: of the prefix holds the sample database and the backup folder.
 drive=$(mktemp -d "${TMPDIR:-/tmp}/quillvane-shots.XXXXXX")
+trap 'rm -f "$WINEPREFIX/dosdevices/d:"; rm -rf "$drive"' EXIT
 mkdir -p "$drive/Data" "$drive/Backups/OpenedDBs" "$drive/Backups/SavedDBs"
 head -c 20000 /dev/urandom >"$drive/Data/Passwords.kdb"
 ln -sfn "$drive" "$WINEPREFIX/dosdevices/d:"
@@ -92,12 +79,9 @@ shoot() {
     shift
     # A fresh Wine session each time: one left from an earlier display draws no captions.
     wineserver -w
-    xvfb-run -a -s "-screen 0 $screen" bash "${BASH_SOURCE[0]}" --capture "$png" \
+    "$here/xvfb-wine.sh" --screen "$screen" bash "${BASH_SOURCE[0]}" --capture "$png" \
         --settings 'D:\QuillvaneHost.ini' "$@"
-    wineserver -w
     echo "screenshots: $png"
 }
 shoot "$root/docs/host-menu.png" --database 'D:\Data\Passwords.kdb'
 shoot "$root/docs/host-menu-no-database.png"
-rm -f "$WINEPREFIX/dosdevices/d:"
-rm -rf "$drive"

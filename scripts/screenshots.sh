@@ -18,7 +18,7 @@ if [ -z "${QV_SCREENSHOT_DISPLAY:-}" ]; then
     bash "$here/deps.sh"
     bash "$here/build.sh"
     bash "$here/wine-setup.sh"
-    QV_SCREENSHOT_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+    QV_SCREENSHOT_DISPLAY=1 exec "$here/xvfb-wine.sh" --screen 1024x768x24 "$0" "$@"
 fi
 
 export WINEPREFIX=$build/wineprefix

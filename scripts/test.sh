@@ -11,5 +11,5 @@ bash "$here/wine-setup.sh"
 
 cd "$build"
 status=0
-xvfb-run -a ctest --output-on-failure -j1 "$@" || status=$?
+"$here/xvfb-wine.sh" ctest --output-on-failure -j1 "$@" || status=$?
 exit $status

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares the private Wine prefix in the build folder once (no crash dialog,
-# so a crash fails its test instead of hanging it) and a private ja_JP.UTF-8
-# locale for the code-page-932 tests, without touching the system's locales.
+# so a crash fails its test instead of hanging it; Wine's own fonts, so title
+# bars and dialogs draw as on Windows) and a private ja_JP.UTF-8 locale for
+# the code-page-932 tests, without touching the system's locales.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QV_BUILD_DIR:-$root/build}
@@ -24,6 +25,16 @@ fi
 if [ ! -f "$WINEPREFIX/.quillvane-unmanaged" ]; then
     "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     touch "$WINEPREFIX/.quillvane-unmanaged"
+fi
+# This prefix does not find Wine's own fonts (package fonts-wine) by itself:
+# without Marlett the caption buttons show as letters, without Tahoma dialogs
+# take another face.
+wine_fonts=/usr/share/wine/fonts
+if [ ! -f "$WINEPREFIX/.quillvane-fonts" ]; then
+    [ -f "$wine_fonts/marlett.ttf" ] \
+        || { echo "wine-setup: Wine's fonts are missing from $wine_fonts (package fonts-wine)" >&2; exit 1; }
+    cp "$wine_fonts"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    touch "$WINEPREFIX/.quillvane-fonts"
 fi
 wineserver -w
 
