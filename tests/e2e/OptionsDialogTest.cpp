@@ -301,6 +301,32 @@ TEST_F(OptionsDialogTest, EnterInAnEditActsAsOk) {
     EXPECT_EQ(Stored("Quillvane.KeepXBackups"), "7");
 }
 
+// Ways to store the settings.
+enum class Storing { EnterInTheDestinationEdit, OkButton };
+
+class StoringTest : public OptionsDialogTest, public ::testing::WithParamInterface<Storing> {};
+
+TEST_P(StoringTest, AFolderTypedButNotAddedIsDropped) {
+    StoreDestinations({"A"});
+    StartPlugin();
+    ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
+        dialog.SetText(IDC_DESTINATION_EDIT, "E:\\Typed");
+        if (GetParam() == Storing::EnterInTheDestinationEdit)
+            dialog.PressKey(IDC_DESTINATION_EDIT, VK_RETURN);
+        else
+            dialog.Click(IDC_OK);
+        EXPECT_FALSE(dialog.IsOpen());
+    }));
+    EXPECT_EQ(Stored(DestinationKey(1)), "A");
+    EXPECT_EQ(StateOf(DestinationKey(2)), State::NeverStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StoringTest, ::testing::Values(Storing::EnterInTheDestinationEdit, Storing::OkButton),
+                         [](const ::testing::TestParamInfo<Storing>& info) {
+                             return info.param == Storing::OkButton ? std::string("OkButton")
+                                                                    : std::string("EnterInTheDestinationEdit");
+                         });
+
 TEST_F(OptionsDialogTest, OkStoresEveryUnlockedSettingAsTypedAndTheNextOpeningShowsThem) {
     StartPlugin();
     ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
