@@ -6,7 +6,7 @@
 #include <vector>
 
 struct ScriptEvent {
-    std::string name;      // open, save, saveas, close, menu, options, about, answer, append
+    std::string name;      // open, save, saveas, close, lock, unlock, menu, options, about, answer, append
     std::string argument;  // path, entry number, ok|cancel, yes|no, a line; may be empty
 };
 
