@@ -18,8 +18,8 @@ export WINEPREFIX=$build/wineprefix
 capture() {
     local png=$1
     shift
-    local work
     work=$(mktemp -d "${TMPDIR:-/tmp}/quillvane-capture.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
     mkfifo "$work/input"
     "$here/wine-run.sh" "$host_exe" --screenshot "$@" >"$work/output" 2>&1 <"$work/input" &
     local pid=$!
