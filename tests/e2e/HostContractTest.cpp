@@ -34,7 +34,11 @@ private:
 
 }  // namespace
 
-class HostContract : public PluginTest {};
+class HostContract : public PluginTest {
+protected:
+    // The window that owns the window that owns the latest box, read while both exist.
+    HWND ownerOfBoxOwner = nullptr;
+};
 
 TEST_F(HostContract, TheVersionGateSkipsADllThatIsNoKeePassPlugin) {
     std::string dll = Fixture("NotAKeePassPlugin.dll");
@@ -137,8 +141,7 @@ TEST_F(HostContract, WithoutAWindowTheHostsMainWindowOwnsTheOptionsDialogAndTheA
 TEST_F(HostContract, BoxesOfTheDialogStayOwnedByTheDialogWhateverOwnsIt) {
     ASSERT_NO_FATAL_FAILURE(StartPlugin({"-quillvane.cnt:3"}));
     OwnWindow list;
-    HWND ownerOfBoxOwner = nullptr;
-    boxes->onBox = [&](const BoxRecord& box) { ownerOfBoxOwner = GetWindow(box.owner, GW_OWNER); };
+    boxes->onBox = [this](const BoxRecord& box) { ownerOfBoxOwner = GetWindow(box.owner, GW_OWNER); };
     DialogAnswerer answerer(DialogAnswer::Close);
     loader.Send(MsgShowConfiguration, reinterpret_cast<LPARAM>(list.Get()));
     ASSERT_EQ(Boxes().size(), 1u);
