@@ -2,12 +2,16 @@
 // do about it: the version gate, C-convention exports, the windows that own
 // what messages 2 and 3 show, the header record of message 53, and the
 // messages the host sends on its own (54, 63, 72).
+#include <windows.h>
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
 #include "plugin/QuillvaneImpl.h"
 #include "testhost/DialogAnswerer.h"
 #include "testhost/HostProcess.h"
+#include "testhost/PluginListWindow.h"
 #include "tests/e2e/BackupFixture.h"
 #include "tests/e2e/BuiltInTexts.h"
 
@@ -31,6 +35,21 @@ public:
 private:
     HWND window_;
 };
+
+// Row 0 of the plug-in list, column by column.
+std::vector<std::string> FirstRow(HWND list) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < 3; ++column) {
+        char text[128] = "";
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
+        cells.emplace_back(text);
+    }
+    return cells;
+}
 
 }  // namespace
 
@@ -123,6 +142,25 @@ TEST_F(HostContract, ThePluginListsWindowOwnsTheOptionsDialogAndTheAboutBox) {
     loader.Send(MsgShowAbout, reinterpret_cast<LPARAM>(list.Get()));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].owner, list.Get());
+    EXPECT_EQ(Boxes()[0].text, BuiltIn(40015));
+}
+
+// The test host's own list of plug-ins, as KeePass's: its About button asks
+// with the list's window, which then owns the box.
+TEST_F(HostContract, PluginListShowsNameVersionAndAuthorAndItsAboutBoxIsOwnedByTheList) {
+    ASSERT_NO_FATAL_FAILURE(StartPlugin());
+    std::vector<std::string> row;
+    HWND listWindow = nullptr;
+    DialogAnswerer answerer(std::vector<int>{PluginListAbout, IDCANCEL});
+    answerer.onDialog = [&](const std::string&) {
+        listWindow = answerer.Dialogs().back();
+        row = FirstRow(GetDlgItem(listWindow, PluginListId));
+    };
+    ShowPluginList(host.GetMainWindowHandle(), loader);
+    EXPECT_EQ(answerer.Titles(), std::vector<std::string>{"Plugins"});
+    EXPECT_EQ(row, (std::vector<std::string>{"Quillvane backup plugin for KeePass", "1.6.0.4", "The Quillvane developers"}));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].owner, listWindow);
     EXPECT_EQ(Boxes()[0].text, BuiltIn(40015));
 }
 
