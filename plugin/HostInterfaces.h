@@ -102,7 +102,9 @@ struct IKpCommandLineArgs : IKpUnknown {
 };
 
 enum PathValidation : DWORD {
-    PathDirectoryExists = 1,
+    PathExists = 1,
+    PathIsDirectory = 2,  // with PathExists
+    PathIsFile = 4,       // with PathExists
     PathUsableOnCommandLine = 8,
 };
 
@@ -128,7 +130,8 @@ struct IKpPathUtilities : IKpUnknown {
     virtual HRESULT __stdcall Reserved21() = 0;
     virtual BOOL __stdcall ValidatePath(const char* path, DWORD flags) = 0;
     virtual HRESULT __stdcall Reserved23() = 0;
-    // 0 on success; creates missing parents.
+    // Splits at every '\\' and '/' byte and creates relative to the current
+    // directory, so the plug-in creates its folders itself.
     virtual DWORD __stdcall CreateDirectoryTree(const char* path, DWORD flags) = 0;
 };
 

@@ -71,11 +71,6 @@ HostPathUtilities::HostPathUtilities(int& liveObjects) : CountedObject(IID_IKpPa
 
 namespace {
 
-bool IsDirectory(const char* path) {
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // A path a user could mean on a command line: not empty, short enough for
 // the platform, and free of characters no file name may hold.
 bool IsUsablePath(const char* path) {
@@ -90,18 +85,31 @@ bool IsUsablePath(const char* path) {
 
 BOOL __stdcall HostPathUtilities::ValidatePath(const char* path, DWORD flags) {
     if (!path) return FALSE;
-    if ((flags & PathDirectoryExists) && !IsDirectory(path)) return FALSE;
+    DWORD attributes = GetFileAttributesA(path);
+    bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    bool directory = exists && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if ((flags & PathExists) && !exists) return FALSE;
+    if ((flags & PathIsDirectory) && !directory) return FALSE;
+    if ((flags & PathIsFile) && (!exists || directory)) return FALSE;
     if ((flags & PathUsableOnCommandLine) && !IsUsablePath(path)) return FALSE;
     return TRUE;
 }
 
+// As the real host does: every '\\' and '/' byte splits (a double-byte
+// character's second byte too), empty parts vanish (a UNC path's leading
+// backslashes with them), what is left is created from the current directory
+// on, and the answer is always 0.
 DWORD __stdcall HostPathUtilities::CreateDirectoryTree(const char* path, DWORD) {
-    if (!path || !*path) return ERROR_INVALID_PARAMETER;
     std::string partial;
-    for (const char* p = path; *p; p = CharNextA(p)) {
-        if (*p == '\\' && !partial.empty() && partial.back() != ':') CreateDirectoryA(partial.c_str(), nullptr);
-        partial.append(p, static_cast<size_t>(CharNextA(p) - p));
+    for (const char* p = path; p && *p; ++p) {
+        if (*p != '\\' && *p != '/') {
+            partial += *p;
+            continue;
+        }
+        if (partial.empty() || partial.back() == '\\') continue;
+        CreateDirectoryA(partial.c_str(), nullptr);
+        partial += '\\';
     }
-    CreateDirectoryA(partial.c_str(), nullptr);
-    return IsDirectory(path) ? 0 : ERROR_PATH_NOT_FOUND;
+    if (!partial.empty()) CreateDirectoryA(partial.c_str(), nullptr);
+    return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "backup/AbsolutePath.h"
 #include "plugin/AnsiText.h"
 #include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
@@ -66,7 +67,7 @@ std::string DatabaseDirectory() {
 }
 
 std::string ResultFor(HWND dialog, const char* text) {
-    if (!*text || !FindAnsiPair(text, ':', '\\')) return text;
+    if (!*text || !IsAbsolutePath(text)) return text;
     const NamedDirectory host{GetState().keePassDir, "%KEEPASSDIR%", "%%KEEPASSDIR%%\\%s"};
     std::string result;
     // The host directory comes first: a No there leaves the text as it is.
