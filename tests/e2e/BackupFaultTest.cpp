@@ -113,6 +113,22 @@ TEST_F(BackupUnderFaults, DestinationFolderThatIsARegularFileIsLeftAloneAndOther
     EXPECT_EQ(ReadFolder(copies), Rotated());
 }
 
+TEST_F(BackupUnderFaults, ParentFolderThatIsARegularFileFailsTheCreationAndOtherDestinationsStillRotate) {
+    StoreDestination(1, InTestDir("Plain\\Deeper"));
+    StoreDestination(2, InTestDir("Backups"));
+    WriteFile(InTestDir("Plain"), "not a folder");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    std::string missing = InTestDir("Plain\\Deeper\\SavedDBs");
+    EXPECT_EQ(Events(), (std::vector<std::string>{
+                            StatusEvent(BuiltIn(40016)),
+                            BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(missing)),
+                            StatusEvent(BuiltIn(40037)), ErrorBoxEvent(CopyFailedText(missing + "\\" + Stem + "0")),
+                            StatusEvent(BackedUpText(1)), StatusEvent(BuiltIn(40013))}));
+    EXPECT_EQ(ReadFile(InTestDir("Plain")), "not a folder");
+    EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
 // What a run that was stopped half-way may leave: its unfinished copy and the
 // oldest generation it had set aside.
 class BackupAfterStoppedRun : public BackupUnderFaults {
