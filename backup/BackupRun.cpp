@@ -99,7 +99,7 @@ private:
         std::string baseName = BaseName(destination, prefix_, FileNamePart(databasePath_));
         std::string newCopy = baseName + "0";
         std::string directory = DirectoryPart(newCopy.c_str());
-        if (pathUtilities_ && !pathUtilities_->ValidatePath(directory.c_str(), PathExists | PathIsDirectory))
+        if (pathUtilities_ && !pathUtilities_->ValidatePath(directory.c_str(), PathDirectoryExists))
             OfferToCreate(directory);
         if (!CopyDatabase(baseName, newCopy)) {
             Box(FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), newCopy.c_str()).c_str(), MB_ICONERROR);

@@ -9,7 +9,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID) {
     return TRUE;
 }
 
-extern "C" HRESULT __stdcall KpInitializeLibrary(IKpUnknown*) {
+extern "C" HRESULT __cdecl KpInitializeLibrary(IKpUnknown*) {
     return S_OK;
 }
 
@@ -33,7 +33,7 @@ HRESULT CreatePlugin(REFIID iid, IKpPlugin** plugin, IKpUnknown* host) {
 
 }  // namespace
 
-extern "C" HRESULT __stdcall KpCreateInstance(REFIID iid, IKpPlugin** plugin, IKpUnknown* host) {
+extern "C" HRESULT __cdecl KpCreateInstance(REFIID iid, IKpPlugin** plugin, IKpUnknown* host) {
     if (!plugin) return E_POINTER;
     *plugin = nullptr;
     try {
@@ -43,7 +43,7 @@ extern "C" HRESULT __stdcall KpCreateInstance(REFIID iid, IKpPlugin** plugin, IK
     }
 }
 
-extern "C" HRESULT __stdcall KpReleaseLibrary(IKpUnknown*) {
+extern "C" HRESULT __cdecl KpReleaseLibrary(IKpUnknown*) {
     PluginState& state = GetState();
     if (state.hostApi) {
         state.hostApi->Release();

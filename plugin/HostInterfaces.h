@@ -10,7 +10,10 @@
 // Ownership: every out-parameter object (void** / IKpPlugin**) is AddRef'ed for
 // the caller, who releases it.  Texts returned by host operations belong to the
 // host and stay readable only while the object that returned them is held.
-// Every operation is __stdcall; reserved slots are kept so positions line up.
+// The three exports are __cdecl (the host's function pointers pop the
+// arguments themselves); every interface operation is __stdcall, and reserved
+// slots are kept so positions line up.  The host loads only a DLL whose
+// version resource names it a "KeePass Plugin" (res/Version.rc).
 #pragma once
 
 #include <windows.h>
@@ -76,7 +79,7 @@ struct IKpHostApi : IKpUnknown {
     virtual HRESULT __stdcall Reserved29() = 0;
     virtual HRESULT __stdcall Reserved30() = 0;
     virtual HRESULT __stdcall Reserved31() = 0;
-    virtual BOOL __stdcall SetStatusText(const char* text) = 0;
+    virtual HRESULT __stdcall SetStatusText(const char* text) = 0;
 };
 
 // One object per CreateInstance call; the class id decides reading or writing.
@@ -97,15 +100,17 @@ struct IKpCommandLineArgs : IKpUnknown {
     virtual const char* __stdcall GetOption(const char* name) = 0;
     virtual const char* __stdcall GetOptionAt(const char* name, DWORD index) = 0;
     virtual HRESULT __stdcall Reserved7() = 0;
-    // Never null: the argument as typed, for messages.
+    // The argument as typed, dash included, for messages; null when absent.
     virtual const char* __stdcall GetArgumentText(const char* name, DWORD index) = 0;
 };
 
+// ValidatePath flags: 2 and 4 narrow 1, which alone accepts a file or a directory.
 enum PathValidation : DWORD {
     PathExists = 1,
-    PathIsDirectory = 2,  // with PathExists
-    PathIsFile = 4,       // with PathExists
-    PathUsableOnCommandLine = 8,
+    PathIsDirectory = 2,
+    PathIsFile = 4,
+    PathUsableOnCommandLine = 8,  // none of < > " / | ? * and no control character
+    PathDirectoryExists = PathExists | PathIsDirectory,
 };
 
 struct IKpPathUtilities : IKpUnknown {
@@ -130,9 +135,8 @@ struct IKpPathUtilities : IKpUnknown {
     virtual HRESULT __stdcall Reserved21() = 0;
     virtual BOOL __stdcall ValidatePath(const char* path, DWORD flags) = 0;
     virtual HRESULT __stdcall Reserved23() = 0;
-    // Splits at every '\\' and '/' byte and creates relative to the current
-    // directory, so the plug-in creates its folders itself.
-    virtual DWORD __stdcall CreateDirectoryTree(const char* path, DWORD flags) = 0;
+    // 0 on success; creates missing parents.
+    virtual HRESULT __stdcall CreateDirectoryTree(const char* path, DWORD flags) = 0;
 };
 
 // Message codes the host sends to OnMessage.
@@ -145,6 +149,9 @@ enum HostMessage : DWORD {
     MsgDatabaseClosed = 52,
     MsgDatabaseOpened = 53,
     MsgInitialise = 58,
+    // Also sent, and ignored like every code not listed: 54 after 58, 63 after a
+    // writing configuration object was released (from inside that Release), 72
+    // before unloading.
     MsgBackupNow = 0xff000001,  // the plug-in's own code
 };
 
@@ -156,11 +163,12 @@ constexpr GUID CLSID_KpCommandLineArgs = {0x5B35E3F7, 0x0890, 0x4DB6, {0xBC, 0x3
 constexpr GUID IID_IKpCommandLineArgs = {0x0934C282, 0x6EDC, 0x4073, {0x91, 0x3F, 0x28, 0xB9, 0x8C, 0x04, 0x20, 0xF8}};
 constexpr GUID CLSID_KpPathUtilities = {0x20803389, 0x8229, 0x4DAF, {0x80, 0x8E, 0x35, 0x7D, 0x84, 0xD9, 0xBD, 0x90}};
 constexpr GUID IID_IKpPathUtilities = {0x9700114E, 0x9178, 0x4337, {0xA2, 0x6F, 0x34, 0xA6, 0xDA, 0x91, 0xFB, 0xB4}};
-constexpr GUID IID_IKpPlugin = {0x011653D1, 0xD7BC, 0x429C, {0x86, 0x32, 0xBA, 0xA2, 0x12, 0xF2, 0xBB, 0xC5}};
-constexpr GUID IID_IKpPlugin2 = {0xF0A52511, 0x81F0, 0x4F3F, {0x96, 0xCF, 0x89, 0xB8, 0xD0, 0x2C, 0xAC, 0x08}};
+constexpr GUID IID_IKpUnknown = {0x011653D1, 0xD7BC, 0x429C, {0x86, 0x32, 0xBA, 0xA2, 0x12, 0xF2, 0xBB, 0xC5}};
+// The id the host passes to KpCreateInstance.
+constexpr GUID IID_IKpPlugin = {0xF0A52511, 0x81F0, 0x4F3F, {0x96, 0xCF, 0x89, 0xB8, 0xD0, 0x2C, 0xAC, 0x08}};
 
 extern "C" {
-HRESULT __stdcall KpInitializeLibrary(IKpUnknown* host);
-HRESULT __stdcall KpCreateInstance(REFIID iid, IKpPlugin** plugin, IKpUnknown* host);
-HRESULT __stdcall KpReleaseLibrary(IKpUnknown* host);
+HRESULT __cdecl KpInitializeLibrary(IKpUnknown* host);
+HRESULT __cdecl KpCreateInstance(REFIID iid, IKpPlugin** plugin, IKpUnknown* host);
+HRESULT __cdecl KpReleaseLibrary(IKpUnknown* host);
 }

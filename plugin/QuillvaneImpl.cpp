@@ -41,8 +41,15 @@ void SetDatabaseDirectory() {
     SetEnvironmentValue("DBDIR", directory);
 }
 
-void ShowAbout(HWND mainWindow) {
-    MessageBoxA(mainWindow, LoadText(40015, "SM_ABOUT"), GetState().caption, MB_OK | MB_ICONINFORMATION);
+// The host's plug-in list sends 2 and 3 with its own window, which must then
+// own what they show; the plug-in's own menu sends them with 0.
+HWND OwnerFor(LPARAM first, HWND mainWindow) {
+    HWND window = reinterpret_cast<HWND>(first);
+    return window && IsWindow(window) ? window : mainWindow;
+}
+
+void ShowAbout(HWND owner) {
+    MessageBoxA(owner, LoadText(40015, "SM_ABOUT"), GetState().caption, MB_OK | MB_ICONINFORMATION);
 }
 
 void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
@@ -53,10 +60,10 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
             break;
         case MsgShowConfiguration:
             SetDatabaseDirectory();
-            ShowOptionsDialog(mainWindow);
+            ShowOptionsDialog(OwnerFor(first, mainWindow));
             break;
         case MsgShowAbout:
-            ShowAbout(mainWindow);
+            ShowAbout(OwnerFor(first, mainWindow));
             break;
         case MsgDatabaseSaved:
         case MsgDatabaseSavedAs:
@@ -66,6 +73,7 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
             menuTable[EntryBackupNow].flags = MenuGreyed;
             break;
         case MsgDatabaseOpened: {
+            // `first` points at the database's header record, never at its path.
             menuTable[EntryBackupNow].flags = 0;
             std::string path = HostDatabasePath();
             if (menuTable[EntryBackupOnOpen].state == 1) RunBackup(false, path.c_str(), state.prefixOnOpen);
@@ -85,7 +93,7 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
 }  // namespace
 
 bool IsPluginInterface(REFIID iid) {
-    return IsEqualGUID(iid, IID_IKpPlugin) || IsEqualGUID(iid, IID_IKpPlugin2);
+    return IsEqualGUID(iid, IID_IKpUnknown) || IsEqualGUID(iid, IID_IKpPlugin);
 }
 
 CQuillvaneImpl::CQuillvaneImpl() : refCount(1) {

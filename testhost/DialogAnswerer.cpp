@@ -55,6 +55,7 @@ void DialogAnswerer::Answer(HWND dialog) {
     char title[256] = "";
     GetWindowTextA(dialog, title, sizeof title);
     titles_.emplace_back(title);
+    owners_.push_back(GetWindow(dialog, GW_OWNER));
     if (onDialog) onDialog(titles_.back());
     if (commandId_ != 0) Click(dialog, commandId_);
     else if (answer_ == DialogAnswer::PressDefaultButton) Click(dialog, DefaultButtonId(dialog));

@@ -23,6 +23,8 @@ public:
     bool Installed() const { return hook_ != nullptr; }
     // Titles of the dialogs answered, in order.
     const std::vector<std::string>& Titles() const { return titles_; }
+    // The owner window of each dialog answered, in the same order.
+    const std::vector<HWND>& Owners() const { return owners_; }
     // Called with each dialog's title as it is answered.
     std::function<void(const std::string&)> onDialog;
 
@@ -36,6 +38,7 @@ private:
     int commandId_ = 0;  // clicked instead when nonzero
     std::vector<HWND> answered_;
     std::vector<std::string> titles_;
+    std::vector<HWND> owners_;
 };
 
 const char* AnswerName(DialogAnswer answer);

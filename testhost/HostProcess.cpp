@@ -10,15 +10,18 @@ namespace {
 // How long a host that was told to end may take to be gone.
 constexpr DWORD EndingTimeoutMs = 30000;
 
-std::string CommandLine(const std::vector<std::string>& arguments) {
-    std::string line = "\"" + BesideExecutable("QuillvaneHost.exe") + "\"";
+std::string CommandLine(const std::string& executable, const std::vector<std::string>& arguments) {
+    std::string line = "\"" + executable + "\"";
     for (const std::string& argument : arguments) line += " \"" + argument + "\"";
     return line;
 }
 
 }  // namespace
 
-HostProcess::HostProcess(const std::vector<std::string>& arguments) {
+HostProcess::HostProcess(const std::vector<std::string>& arguments)
+    : HostProcess(BesideExecutable("QuillvaneHost.exe"), arguments) {}
+
+HostProcess::HostProcess(const std::string& executable, const std::vector<std::string>& arguments) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&output_, &writeEnd, &inherit, 0)) return;
@@ -30,7 +33,7 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments) {
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION started{};
-    std::string commandLine = CommandLine(arguments);
+    std::string commandLine = CommandLine(executable, arguments);
     if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
         process_ = started.hProcess;
         CloseHandle(started.hThread);

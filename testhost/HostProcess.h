@@ -17,6 +17,8 @@
 class HostProcess {
 public:
     explicit HostProcess(const std::vector<std::string>& arguments);
+    // Another copy of the host, such as one beside a different DLL.
+    HostProcess(const std::string& executable, const std::vector<std::string>& arguments);
     // A host still running is ended the hard way.
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;

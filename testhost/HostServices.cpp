@@ -1,11 +1,17 @@
 #include "testhost/HostServices.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
-HostConfigStore::HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects)
-    : CountedObject(IID_IKpConfigStore, liveObjects), file_(file), forWriting_(forWriting) {}
+HostConfigStore::HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects, std::function<void()> onWritten)
+    : CountedObject(IID_IKpConfigStore, liveObjects),
+      file_(file),
+      forWriting_(forWriting),
+      onWritten_(std::move(onWritten)) {}
+
+void HostConfigStore::OnFinalRelease() {
+    if (forWriting_ && onWritten_) onWritten_();
+}
 
 BOOL __stdcall HostConfigStore::GetString(const char* key, char* buffer) {
     file_.NoteStringRead(key);
@@ -21,17 +27,17 @@ BOOL __stdcall HostConfigStore::SetString(const char* key, const char* value) {
     return value ? file_.SetText(key, value) : file_.SetNoValue(key);
 }
 
-// Keys with no value give the default, as for keys never stored.
+// Anything but True or False, a key with no value included, gives the default.
 BOOL __stdcall HostConfigStore::GetBool(const char* key, BOOL defaultValue) {
-    if (file_.StateOf(key) != ConfigFile::State::Text) return defaultValue ? TRUE : FALSE;
     std::string text = file_.Text(key);
-    if (_stricmp(text.c_str(), "true") == 0) return TRUE;
-    return atoi(text.c_str()) != 0 ? TRUE : FALSE;
+    if (_stricmp(text.c_str(), "True") == 0) return TRUE;
+    if (_stricmp(text.c_str(), "False") == 0) return FALSE;
+    return defaultValue ? TRUE : FALSE;
 }
 
 BOOL __stdcall HostConfigStore::SetBool(const char* key, BOOL value) {
     if (!forWriting_) return FALSE;
-    return file_.SetText(key, value ? "1" : "0");
+    return file_.SetText(key, value ? "True" : "False");
 }
 
 HostCommandLine::HostCommandLine(std::string executablePath, std::vector<std::string> arguments, int& liveObjects)
@@ -46,7 +52,7 @@ const char* __stdcall HostCommandLine::GetExecutablePath() {
 const std::string* HostCommandLine::FindOccurrence(const char* name, DWORD index) const {
     size_t nameLength = strlen(name);
     for (const std::string& argument : arguments_) {
-        if (argument.size() < nameLength + 1 || argument[0] != '-') continue;
+        if (argument.size() < nameLength + 1 || (argument[0] != '-' && argument[0] != '/')) continue;
         if (_strnicmp(argument.c_str() + 1, name, nameLength) != 0) continue;
         if (index-- == 0) return &argument;
     }
@@ -64,52 +70,59 @@ const char* __stdcall HostCommandLine::GetOptionAt(const char* name, DWORD index
 
 const char* __stdcall HostCommandLine::GetArgumentText(const char* name, DWORD index) {
     const std::string* argument = FindOccurrence(name, index);
-    return argument ? argument->c_str() : "";
+    return argument ? argument->c_str() : nullptr;
 }
 
 HostPathUtilities::HostPathUtilities(int& liveObjects) : CountedObject(IID_IKpPathUtilities, liveObjects) {}
 
 namespace {
 
-// A path a user could mean on a command line: not empty, short enough for
-// the platform, and free of characters no file name may hold.
-bool IsUsablePath(const char* path) {
-    size_t length = strlen(path);
-    if (length == 0 || length >= MAX_PATH) return false;
+// A path a user could mean on a command line: no character that no file name may hold.
+bool HoldsOnlyNameCharacters(const char* path) {
     for (const char* p = path; *p; ++p)
-        if (static_cast<unsigned char>(*p) < 32 || strchr("<>\"|?*", *p)) return false;
+        if (static_cast<unsigned char>(*p) < 32 || strchr("<>\"/|?*", *p)) return false;
     return true;
+}
+
+bool HasFullPath(const char* path) {
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH;
+}
+
+bool IsDirectory(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
 
 BOOL __stdcall HostPathUtilities::ValidatePath(const char* path, DWORD flags) {
-    if (!path) return FALSE;
+    if (!path || !HasFullPath(path)) return FALSE;
+    if ((flags & PathUsableOnCommandLine) && !HoldsOnlyNameCharacters(path)) return FALSE;
+    if (!(flags & PathExists)) return TRUE;
     DWORD attributes = GetFileAttributesA(path);
-    bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    bool directory = exists && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if ((flags & PathExists) && !exists) return FALSE;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FALSE;
+    bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if ((flags & PathIsDirectory) && !directory) return FALSE;
-    if ((flags & PathIsFile) && (!exists || directory)) return FALSE;
-    if ((flags & PathUsableOnCommandLine) && !IsUsablePath(path)) return FALSE;
+    if ((flags & PathIsFile) && directory) return FALSE;
     return TRUE;
 }
 
-// As the real host does: every '\\' and '/' byte splits (a double-byte
-// character's second byte too), empty parts vanish (a UNC path's leading
-// backslashes with them), what is left is created from the current directory
-// on, and the answer is always 0.
-DWORD __stdcall HostPathUtilities::CreateDirectoryTree(const char* path, DWORD) {
-    std::string partial;
-    for (const char* p = path; p && *p; ++p) {
-        if (*p != '\\' && *p != '/') {
-            partial += *p;
-            continue;
+// Not aware of double-byte characters, and a UNC path's leading backslashes
+// are lost, so it lands relative to the current directory.
+HRESULT __stdcall HostPathUtilities::CreateDirectoryTree(const char* path, DWORD) {
+    if (!path) return E_POINTER;
+    std::string built;
+    for (const char* part = path; *part;) {
+        size_t length = strcspn(part, "/\\");
+        if (length > 0) {
+            if (!built.empty()) built += '\\';
+            built.append(part, length);
+            CreateDirectoryA(built.c_str(), nullptr);
         }
-        if (partial.empty() || partial.back() == '\\') continue;
-        CreateDirectoryA(partial.c_str(), nullptr);
-        partial += '\\';
+        part += length;
+        if (*part) ++part;
     }
-    if (!partial.empty()) CreateDirectoryA(partial.c_str(), nullptr);
-    return 0;
+    return !built.empty() && IsDirectory(built) ? S_OK : E_FAIL;
 }

@@ -3,6 +3,7 @@
 // shared counter so tests can check that the plug-in released everything.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,15 @@ public:
     ULONG __stdcall AddRef() override { return ++refCount_; }
     ULONG __stdcall Release() override {
         ULONG count = --refCount_;
-        if (count == 0) delete this;
+        if (count == 0) {
+            OnFinalRelease();
+            delete this;
+        }
         return count;
     }
+
+protected:
+    virtual void OnFinalRelease() {}
 
 private:
     GUID iid_;
@@ -41,9 +48,12 @@ private:
     ULONG refCount_ = 1;
 };
 
+// Booleans are stored as the texts True and False, and only those (in any
+// letter case) read back as booleans, as in KeePass's INI file.  A writing
+// object calls `onWritten` from inside its final Release.
 class HostConfigStore final : public CountedObject<IKpConfigStore> {
 public:
-    HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects);
+    HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects, std::function<void()> onWritten = {});
 
     BOOL __stdcall GetString(const char* key, char* buffer) override;
     BOOL __stdcall SetString(const char* key, const char* value) override;
@@ -51,11 +61,15 @@ public:
     BOOL __stdcall SetBool(const char* key, BOOL value) override;
 
 private:
+    void OnFinalRelease() override;
+
     ConfigFile& file_;
     bool forWriting_;
+    std::function<void()> onWritten_;
 };
 
-// Options are written "-quillvane.NAME:VALUE"; names match without regard to case.
+// Options are written "-quillvane.NAME:VALUE" or "/quillvane.NAME:VALUE";
+// names match without regard to case.
 class HostCommandLine final : public CountedObject<IKpCommandLineArgs> {
 public:
     HostCommandLine(std::string executablePath, std::vector<std::string> arguments, int& liveObjects);
@@ -86,5 +100,6 @@ public:
     QV_RESERVED_SLOT(19) QV_RESERVED_SLOT(20) QV_RESERVED_SLOT(21)
     BOOL __stdcall ValidatePath(const char* path, DWORD flags) override;
     QV_RESERVED_SLOT(23)
-    DWORD __stdcall CreateDirectoryTree(const char* path, DWORD flags) override;
+    // As in the real host: split at every / and \ byte, empty parts skipped.
+    HRESULT __stdcall CreateDirectoryTree(const char* path, DWORD flags) override;
 };

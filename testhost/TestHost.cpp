@@ -1,5 +1,8 @@
 #include "testhost/TestHost.h"
 
+#include "testhost/PluginLoader.h"
+
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -24,6 +27,7 @@ std::string OwnExecutablePath() {
 
 TestHost::TestHost(std::string settingsPath, std::vector<std::string> arguments)
     : config_(std::move(settingsPath)), arguments_(std::move(arguments)), executablePath_(OwnExecutablePath()) {
+    memset(&header_, 0xA5, sizeof header_);
     RegisterMainWindowClass();
     mainWindow_ = CreateWindowA(MainWindowClass, "Quillvane test host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 640, 400, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -63,7 +67,7 @@ IKpUnknown* TestHost::MakeObject(REFCLSID clsid, REFIID iid) {
     if (IsEqualGUID(clsid, CLSID_KpConfigRead) && IsEqualGUID(iid, IID_IKpConfigStore))
         return new HostConfigStore(config_, false, liveObjects_);
     if (IsEqualGUID(clsid, CLSID_KpConfigWrite) && IsEqualGUID(iid, IID_IKpConfigStore))
-        return new HostConfigStore(config_, true, liveObjects_);
+        return new HostConfigStore(config_, true, liveObjects_, [this] { TellPluginConfigWritten(); });
     if (IsEqualGUID(clsid, CLSID_KpCommandLineArgs) && IsEqualGUID(iid, IID_IKpCommandLineArgs))
         return new HostCommandLine(executablePath_, arguments_, liveObjects_);
     if (IsEqualGUID(clsid, CLSID_KpPathUtilities) && IsEqualGUID(iid, IID_IKpPathUtilities))
@@ -92,8 +96,14 @@ const char* __stdcall TestHost::GetDatabasePath() {
     return databasePath_.c_str();
 }
 
-BOOL __stdcall TestHost::SetStatusText(const char* text) {
+HRESULT __stdcall TestHost::SetStatusText(const char* text) {
+    if (!mainWindow_) return E_FAIL;
     statusTexts_.emplace_back(text ? text : "");
     if (onStatusText) onStatusText(statusTexts_.back());
-    return TRUE;
+    return S_OK;
+}
+
+void TestHost::TellPluginConfigWritten() {
+    ++configWrittenMessages_;
+    if (plugin_) plugin_->OnMessage(MsgConfigWritten, 0, 0);
 }

@@ -32,7 +32,7 @@ public:
     QV_RESERVED_SLOT(21) QV_RESERVED_SLOT(22) QV_RESERVED_SLOT(23) QV_RESERVED_SLOT(24)
     QV_RESERVED_SLOT(25) QV_RESERVED_SLOT(26) QV_RESERVED_SLOT(27) QV_RESERVED_SLOT(28)
     QV_RESERVED_SLOT(29) QV_RESERVED_SLOT(30) QV_RESERVED_SLOT(31)
-    BOOL __stdcall SetStatusText(const char* text) override;
+    HRESULT __stdcall SetStatusText(const char* text) override;
 
     ConfigFile& Config() { return config_; }
     void SetLanguageName(std::string name) { languageName_ = std::move(name); }
@@ -40,6 +40,15 @@ public:
     // Defaults to this process' own executable.
     void SetExecutablePath(std::string path) { executablePath_ = std::move(path); }
     void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+    // The plug-in that hears of every configuration write, as in the real
+    // host: code 63 from inside the Release of a writing configuration object.
+    void SetPlugin(IKpPlugin* plugin) { plugin_ = plugin; }
+    // How often code 63 was sent.
+    int ConfigWrittenMessages() const { return configWrittenMessages_; }
+
+    // What the host sends with "opened" and "unlocked" (53): its database's
+    // header record, binary fields and no text.
+    LPARAM HeaderRecord() const { return reinterpret_cast<LPARAM>(&header_); }
 
     // Host objects handed out and not yet released.
     int LiveObjects() const { return liveObjects_; }
@@ -57,6 +66,7 @@ public:
 private:
     bool Refused(REFCLSID clsid) const;
     IKpUnknown* MakeObject(REFCLSID clsid, REFIID iid);
+    void TellPluginConfigWritten();
 
     ULONG refCount_ = 1;
     HWND mainWindow_ = nullptr;
@@ -67,6 +77,11 @@ private:
     std::string databasePath_;
     std::vector<std::string> statusTexts_;
     int liveObjects_ = 0;
+    struct {
+        BYTE fields[124];
+    } header_;
+    IKpPlugin* plugin_ = nullptr;
+    int configWrittenMessages_ = 0;
     bool refuseHostApi_ = false;
     std::vector<GUID> refusedClasses_;
 };

@@ -13,8 +13,8 @@ struct EventKind {
 };
 
 const EventKind eventKinds[] = {
-    {"open", Arity::Required}, {"save", Arity::None},     {"saveas", Arity::Required},
-    {"close", Arity::None},    {"menu", Arity::Required}, {"options", Arity::Optional},
+    {"open", Arity::Required}, {"save", Arity::None},     {"saveas", Arity::Required}, {"close", Arity::None},
+    {"lock", Arity::None},     {"unlock", Arity::None},   {"menu", Arity::Required},   {"options", Arity::Optional},
     {"about", Arity::None},    {"answer", Arity::Required},
 };
 

@@ -10,12 +10,13 @@
 #include "testhost/HostMenu.h"
 #include "testhost/PluginLoader.h"
 #include "testhost/TestHost.h"
+#include "testhost/app/PluginListWindow.h"
 
 namespace {
 
 const char HostTitle[] = "Quillvane test host";
 
-enum FileCommand : UINT { CommandOpen = 100, CommandSave, CommandClose, CommandExit };
+enum HostCommand : UINT { CommandOpen = 100, CommandSave, CommandClose, CommandLock, CommandExit, CommandPlugins };
 
 constexpr int StatusBarId = 1;
 constexpr int ScreenshotWidth = 640;
@@ -33,16 +34,11 @@ public:
 
     bool Start(const std::string& databasePath) {
         std::string dll = PluginBesideExecutable();
-        if (!loader_.Load(dll)) return Fail("Cannot load " + dll + " with its three exports.");
-        HRESULT result = loader_.Create(&host_);
-        if (result != S_OK) {
-            char code[16];
-            snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-            return Fail(std::string("KpCreateInstance failed with ") + code + ".");
-        }
+        if (!loader_.Load(dll)) return Fail("Skipped: " + loader_.Problem() + ".");
+        if (loader_.Create(&host_) != S_OK) return Fail("Not started: " + loader_.Problem() + ".");
         SetUpWindow();
         // Shown before the initialisation, so boxes about the command line have their owner on screen.
-        loader_.Send(MsgInitialise);
+        loader_.Initialise();
         if (!databasePath.empty()) OpenDatabase(databasePath);
         if (screenshot_) StartScreenshot();
         return true;
@@ -59,12 +55,15 @@ public:
     // Returns false when the plug-in kept a host object.
     bool Stop() {
         loader_.Shutdown();
+        for (const std::string& fault : loader_.ContractFaults())
+            fprintf(stderr, "QuillvaneHost: contract broken: %s\n", fault.c_str());
         // The window outlives this object inside TestHost: give it its own procedure back.
         if (baseProcedure_) {
             SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(baseProcedure_));
             SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
         }
-        if (host_.LiveObjects() == 0 && host_.OutsideReferences() == 0) return true;
+        if (loader_.ContractFaults().empty() && host_.LiveObjects() == 0 && host_.OutsideReferences() == 0)
+            return true;
         fprintf(stderr, "QuillvaneHost: the plug-in kept %d host objects and %lu host API references\n",
                 host_.LiveObjects(), static_cast<unsigned long>(host_.OutsideReferences()));
         return false;
@@ -104,6 +103,8 @@ private:
         AppendMenuA(fileMenu_, MF_STRING, CommandSave, "&Save");
         AppendMenuA(fileMenu_, MF_STRING, CommandClose, "&Close");
         AppendMenuA(fileMenu_, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(fileMenu_, MF_STRING, CommandLock, "&Lock Workspace");
+        AppendMenuA(fileMenu_, MF_SEPARATOR, 0, nullptr);
         AppendMenuA(fileMenu_, MF_STRING, CommandExit, "E&xit");
         // Filled from the plug-in's table each time it opens.
         toolsMenu_ = CreatePopupMenu();
@@ -123,7 +124,13 @@ private:
         if (DatabaseOpen()) CloseDatabase();
         host_.SetDatabasePath(path);
         ShowDatabaseInTitle();
-        loader_.Send(MsgDatabaseOpened);
+        loader_.Send(MsgDatabaseOpened, host_.HeaderRecord());
+    }
+
+    // Locking closes the database for the plug-in (52); unlocking opens it again (53).
+    void ToggleLock() {
+        locked_ = !locked_;
+        loader_.Send(locked_ ? MsgDatabaseClosed : MsgDatabaseOpened, locked_ ? 0 : host_.HeaderRecord());
     }
 
     void ChooseAndOpenDatabase() {
@@ -145,6 +152,7 @@ private:
     }
 
     void CloseDatabase() {
+        locked_ = false;
         host_.SetDatabasePath("");
         ShowDatabaseInTitle();
         loader_.Send(MsgDatabaseClosed);
@@ -160,6 +168,8 @@ private:
             case CommandOpen: ChooseAndOpenDatabase(); break;
             case CommandSave: SaveDatabase(); break;
             case CommandClose: CloseDatabase(); break;
+            case CommandLock: ToggleLock(); break;
+            case CommandPlugins: ShowPluginList(window_, loader_); break;
             case CommandExit: Exit(); break;
             default:
                 if (IsPluginCommand(loader_.MenuItems(), loader_.MenuItemCount(), commandId))
@@ -172,11 +182,16 @@ private:
     void OnMenuAboutToOpen(HMENU menu) {
         if (menu == fileMenu_) {
             UINT withDatabase = DatabaseOpen() ? MF_ENABLED : MF_GRAYED;
-            EnableMenuItem(fileMenu_, CommandSave, MF_BYCOMMAND | withDatabase);
+            UINT unlocked = DatabaseOpen() && !locked_ ? MF_ENABLED : MF_GRAYED;
+            EnableMenuItem(fileMenu_, CommandSave, MF_BYCOMMAND | unlocked);
             EnableMenuItem(fileMenu_, CommandClose, MF_BYCOMMAND | withDatabase);
+            ModifyMenuA(fileMenu_, CommandLock, MF_BYCOMMAND | MF_STRING | withDatabase, CommandLock,
+                        locked_ ? "&Unlock Workspace" : "&Lock Workspace");
         } else if (menu == toolsMenu_) {
             ClearMenu(toolsMenu_);
             AppendPluginEntries(toolsMenu_, loader_.MenuItems(), loader_.MenuItemCount());
+            AppendMenuA(toolsMenu_, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(toolsMenu_, MF_STRING, CommandPlugins, "&Plugins...");
             // The first entry of Tools is the plug-in's submenu: a Right key opens it.
             if (screenshot_ && !screenshotMenuOpened_) PostMessageA(window_, WM_KEYDOWN, VK_RIGHT, 0);
         } else if (screenshot_) {
@@ -281,6 +296,7 @@ private:
     HMENU fileMenu_ = nullptr;
     HMENU toolsMenu_ = nullptr;
     WNDPROC baseProcedure_ = nullptr;
+    bool locked_ = false;
     bool screenshotMenuOpened_ = false;
     bool screenshotAnnounced_ = false;
 };

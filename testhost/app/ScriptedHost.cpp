@@ -55,7 +55,7 @@ public:
     bool Start(int questionAnswer) {
         std::string dll = PluginBesideExecutable();
         if (!loader.Load(dll)) {
-            PrintLine("host: cannot load " + dll + " with its three exports");
+            PrintLine("host: skipped: " + loader.Problem());
             return false;
         }
         PrintLine("host: loaded " + dll);
@@ -64,15 +64,15 @@ public:
         boxes->onBox = PrintBox;
         HRESULT result = loader.Create(&host);
         if (result != S_OK) {
-            char code[16];
-            snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-            PrintLine(std::string("host: KpCreateInstance failed with ") + code);
+            PrintLine("host: " + loader.Problem());
             return false;
         }
-        const char* prefix = loader.Plugin()->GetProperty("CommandLineArgPrefix");
-        PrintLine(std::string("host: CommandLineArgPrefix = ") + (prefix ? Quoted(prefix) : "(none)"));
+        const PluginVersionInfo& version = loader.VersionInfo();
+        PrintLine("host: plug-in " + Quoted(version.fileDescription) + ", version " + version.fileVersion + ", by " +
+                  version.companyName);
+        PrintLine("host: CommandLineArgPrefix = " + Quoted(loader.CommandLinePrefix()));
         PrintMenu();
-        Run({"initialise", ""}, [this] { Send(MsgInitialise); });
+        Run({"initialise", ""}, [this] { loader.Initialise(); });
         return true;
     }
 
@@ -85,7 +85,8 @@ public:
         PrintLine("> shutdown");
         boxes.reset();  // the hook patches the DLL's imports: undo it before the unload
         loader.Shutdown();
-        bool clean = host.LiveObjects() == 0 && host.OutsideReferences() == 0;
+        for (const std::string& fault : loader.ContractFaults()) PrintLine("host: contract broken: " + fault);
+        bool clean = loader.ContractFaults().empty() && host.LiveObjects() == 0 && host.OutsideReferences() == 0;
         PrintLine(clean ? "host: every host object was released"
                         : "host: the plug-in kept " + std::to_string(host.LiveObjects()) + " host objects and " +
                               std::to_string(host.OutsideReferences()) + " host API references");
@@ -110,7 +111,7 @@ private:
         const std::string& name = event.name;
         if (name == "open") {
             host.SetDatabasePath(FullPath(event.argument));
-            Send(MsgDatabaseOpened);
+            loader.Send(MsgDatabaseOpened, host.HeaderRecord());
         } else if (name == "save") {
             std::string path = host.GetDatabasePath();
             if (path.empty()) PrintLine("  no database is open: nothing to save");
@@ -119,6 +120,10 @@ private:
             host.SetDatabasePath(FullPath(event.argument));
             std::string path = host.GetDatabasePath();
             Send(MsgDatabaseSavedAs, path.c_str());
+        } else if (name == "lock") {
+            Send(MsgDatabaseClosed);
+        } else if (name == "unlock") {
+            loader.Send(MsgDatabaseOpened, host.HeaderRecord());
         } else if (name == "close") {
             host.SetDatabasePath("");
             Send(MsgDatabaseClosed);

@@ -16,14 +16,16 @@ namespace {
 const char usage[] =
     "usage: QuillvaneHost.exe [--settings FILE] [--language NAME] [--answer yes|no]\n"
     "                         [--script FILE] [-quillvane.NAME:VALUE ...] [EVENT ...]\n"
-    "events: open PATH | save | saveas PATH | close | menu N | options [ok|cancel]\n"
+    "events: open PATH | save | saveas PATH | close | lock | unlock | menu N | options [ok|cancel]\n"
     "        | about | answer yes|no\n"
     "   or: QuillvaneHost.exe --interactive [--settings FILE] [--language NAME]\n"
     "                         [--database PATH] [--screenshot] [-quillvane.NAME:VALUE ...]\n";
 
+// As the host takes them: a dash or a slash, then the plug-in's prefix in any letter case.
 bool IsPluginOption(const std::string& word) {
-    static const char prefix[] = "-quillvane.";
-    return word.size() > sizeof prefix - 1 && _strnicmp(word.c_str(), prefix, sizeof prefix - 1) == 0;
+    static const char prefix[] = "quillvane.";
+    return word.size() > sizeof prefix && (word[0] == '-' || word[0] == '/') &&
+           _strnicmp(word.c_str() + 1, prefix, sizeof prefix - 1) == 0;
 }
 
 // Fills `options` from the words; false with `error` set on a bad word.

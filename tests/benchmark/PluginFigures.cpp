@@ -38,7 +38,7 @@ double SecondsToInitialise(const std::string& dll, TestHost& host) {
         fprintf(stderr, "cannot load %s\n", dll.c_str());
         exit(1);
     }
-    loader.Send(MsgInitialise);
+    loader.Initialise();
     double seconds = Now() - start;
     loader.Shutdown();
     return seconds;
@@ -101,7 +101,7 @@ void CountLanguageReads(const std::string& dll, const std::string& languageTempl
         realProfileRead = reinterpret_cast<decltype(realProfileRead)>(reads.Original());
         DialogAnswerer closeDialogs(DialogAnswer::Close);
         loader.Create(&host);
-        loader.Send(MsgInitialise);
+        loader.Initialise();
         loader.Send(MsgDatabaseOpened);
         loader.ChooseMenuEntry(7);  // About
         loader.ChooseMenuEntry(1);  // back up now

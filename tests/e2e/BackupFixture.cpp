@@ -51,7 +51,7 @@ void BackupFixture::StoreDestination(int number, const std::string& destination)
 
 void BackupFixture::Open() {
     host.SetDatabasePath(databasePath);
-    loader.Send(MsgDatabaseOpened);
+    loader.Send(MsgDatabaseOpened, host.HeaderRecord());
 }
 
 FolderContent BackupFixture::WriteGenerations(const std::string& folder, const std::string& stem, int count) {

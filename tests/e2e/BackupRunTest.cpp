@@ -47,7 +47,7 @@ class BackupFileNames : public BackupRunTest, public ::testing::WithParamInterfa
 TEST_P(BackupFileNames, CopyIsNamedFromDestinationPrefixAndFileAndItsMissingDirectoryIsOffered) {
     const NameCase& c = GetParam();
     StoreDestination(1, InFolder(c.destination, TestDir()));
-    Store("Quillvane.BackupOnOpen", "1");
+    Store("Quillvane.BackupOnOpen", "True");
     ASSERT_NO_FATAL_FAILURE(Start(c.arguments));
     c.onOpen ? Open() : Save();
     std::string newCopy = InFolder(c.newCopy, TestDir());

@@ -85,7 +85,7 @@ TEST_F(Dispatch, EveryMessageCodeReturnsOneAndKeepsNineEntries) {
 TEST_F(Dispatch, UnknownCodesChangeNothing) {
     SetEnvironmentVariableA("DBDIR", "before");
     host.SetDatabasePath(databasePath);
-    const DWORD unknownCodes[] = {0, 4, 48, 50, 54, 57, 59, 0xff000000, 0xff000002, 0xffffffff};
+    const DWORD unknownCodes[] = {0, 4, 48, 50, 54, 57, 59, 63, 72, 0xff000000, 0xff000002, 0xffffffff};
     const std::vector<MenuView> menuBefore = Menu();
     const std::string settingsBefore = ReadFile(host.Config().Path());
     const std::vector<std::string> filesBefore = ListDirectory(TestDir());

@@ -32,7 +32,7 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(LoadPlugin()); }
 
     HRESULT Create(REFIID iid, IKpPlugin** object, IKpUnknown* hostUnknown) {
-        return loader.createInstance(iid, object, hostUnknown);
+        return loader.CreateInstance(iid, object, hostUnknown);
     }
 };
 
@@ -48,7 +48,7 @@ TEST_P(EntryPointsForEveryIid, NullHostGivesUnexpectedAndNoObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PluginHostAndForeignIids, EntryPointsForEveryIid,
-                         ::testing::Values(IID_IKpPlugin, IID_IKpPlugin2, IID_IKpHostApi, ForeignIid));
+                         ::testing::Values(IID_IKpUnknown, IID_IKpPlugin, IID_IKpHostApi, ForeignIid));
 
 TEST_F(EntryPoints, ForeignIidGivesNoInterfaceAndAsksTheHostNothing) {
     CountingHost counting;
@@ -75,15 +75,15 @@ TEST_P(EntryPointsForPluginIids, PluginIidGivesObjectHoldingOneHostApiReference)
     EXPECT_EQ(object->GetMenuItemCount(), 9u);
     EXPECT_EQ(host.OutsideReferences(), 1u);
     EXPECT_EQ(object->Release(), 0u);
-    EXPECT_EQ(loader.releaseLibrary(&host), S_OK);
+    EXPECT_EQ(loader.ReleaseLibrary(&host), S_OK);
     EXPECT_EQ(host.OutsideReferences(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPluginIids, EntryPointsForPluginIids, ::testing::Values(IID_IKpPlugin, IID_IKpPlugin2));
+INSTANTIATE_TEST_SUITE_P(BothPluginIids, EntryPointsForPluginIids, ::testing::Values(IID_IKpUnknown, IID_IKpPlugin));
 
 TEST_F(EntryPoints, InitializeLibraryReturnsZeroWithOrWithoutHost) {
-    EXPECT_EQ(loader.initializeLibrary(&host), S_OK);
-    EXPECT_EQ(loader.initializeLibrary(nullptr), S_OK);
+    EXPECT_EQ(loader.InitializeLibrary(&host), S_OK);
+    EXPECT_EQ(loader.InitializeLibrary(nullptr), S_OK);
     EXPECT_EQ(host.OutsideReferences(), 0u);
 }
 
@@ -91,8 +91,8 @@ TEST_F(EntryPoints, ReleaseLibraryGivesTheHostApiBackOnce) {
     IKpPlugin* object = nullptr;
     ASSERT_EQ(Create(IID_IKpPlugin, &object, &host), S_OK);
     object->Release();
-    EXPECT_EQ(loader.releaseLibrary(nullptr), S_OK);
+    EXPECT_EQ(loader.ReleaseLibrary(nullptr), S_OK);
     EXPECT_EQ(host.OutsideReferences(), 0u);
-    EXPECT_EQ(loader.releaseLibrary(nullptr), S_OK);
+    EXPECT_EQ(loader.ReleaseLibrary(nullptr), S_OK);
     EXPECT_EQ(host.OutsideReferences(), 0u);
 }

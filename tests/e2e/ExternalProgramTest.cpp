@@ -39,7 +39,7 @@ protected:
         MakeDirectories(InTestDir("One\\SavedDBs"));
         MakeDirectories(InTestDir("Two\\SavedDBs"));
         Store("Quillvane.ExtPrgPath", "%KEEPASSDIR%\\Tools\\after backup.exe");
-        Store("Quillvane.StartExtPrg", "1");
+        Store("Quillvane.StartExtPrg", "True");
     }
 
     // Starts the plug-in with ShellExecuteA answered by the test.
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Results, ExternalProgramResult,
                                            ResultCase{33, 0, false}, ResultCase{42, 0, false}));
 
 TEST_F(ExternalProgram, ShowWindowSettingShowsTheProgram) {
-    Store("Quillvane.ShowWindow", "1");
+    Store("Quillvane.ShowWindow", "True");
     ASSERT_NO_FATAL_FAILURE(StartAnswering());
     Save();
     ASSERT_EQ(shellCalls.size(), 2u);
@@ -120,7 +120,7 @@ TEST_F(ExternalProgram, ShowWindowSettingShowsTheProgram) {
 }
 
 TEST_F(ExternalProgram, SwitchedOffProgramIsNotStarted) {
-    Store("Quillvane.StartExtPrg", "0");
+    Store("Quillvane.StartExtPrg", "False");
     ASSERT_NO_FATAL_FAILURE(StartAnswering());
     Save();
     EXPECT_TRUE(shellCalls.empty());
@@ -129,7 +129,7 @@ TEST_F(ExternalProgram, SwitchedOffProgramIsNotStarted) {
 }
 
 TEST_F(ExternalProgram, ProgramFromTheCommandLineStartsEvenWhenSwitchedOff) {
-    Store("Quillvane.StartExtPrg", "0");
+    Store("Quillvane.StartExtPrg", "False");
     MakeDirectory(InTestDir("Tools"));
     ASSERT_NO_FATAL_FAILURE(StartAnswering({"-quillvane.prog:" + InTestDir("Tools\\given.exe")}));
     Save();

@@ -174,7 +174,7 @@ TEST_F(LocalisedText, SecondObjectGetsTheSameTextPointersAndTexts) {
     WriteQuillvaneSection("German", "S_PLGNAME=After\r\nS_MNU1=After\r\n");
 
     IKpPlugin* second = nullptr;
-    ASSERT_EQ(loader.createInstance(IID_IKpPlugin, &second, &host), S_OK);
+    ASSERT_EQ(loader.CreateInstance(IID_IKpPlugin, &second, &host), S_OK);
     for (DWORD entry = 0; entry < 9; ++entry) EXPECT_EQ(second->GetMenuItems()[entry].text, first[entry]) << entry;
     EXPECT_STREQ(second->GetMenuItems()[0].text, "Before");
     EXPECT_EQ(second->GetMenuItems()[1].text, BuiltIn(40030));

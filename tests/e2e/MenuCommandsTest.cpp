@@ -30,20 +30,20 @@ protected:
 };
 
 TEST_F(MenuCommands, BackupOnSaveStoresEachNewStateAndClearsTheOlderKey) {
-    host.Config().SetText(BackupsEnabled, "1");
+    host.Config().SetText(BackupsEnabled, "True");
     StartPlugin();
     ASSERT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);
 
     loader.ChooseMenuEntry(EntryBackupOnSave);
     EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
-    EXPECT_EQ(Stored(BackupOnSave), "0");
+    EXPECT_EQ(Stored(BackupOnSave), "False");
     EXPECT_EQ(StateOf(BackupsEnabled), State::NoValue);
     EXPECT_EQ(host.StatusTexts(), std::vector<std::string>{DisabledText});
 
-    host.Config().SetText(BackupsEnabled, "0");
+    host.Config().SetText(BackupsEnabled, "False");
     loader.ChooseMenuEntry(EntryBackupOnSave);
     EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);
-    EXPECT_EQ(Stored(BackupOnSave), "1");
+    EXPECT_EQ(Stored(BackupOnSave), "True");
     EXPECT_EQ(StateOf(BackupsEnabled), State::NoValue);
     EXPECT_EQ(host.StatusTexts(), (std::vector<std::string>{DisabledText, EnabledText}));
     EXPECT_TRUE(Boxes().empty());
@@ -62,20 +62,20 @@ TEST_F(MenuCommands, BackupOnSaveWithLockedDestinationsFlipsButStoresNothing) {
 TEST_F(MenuCommands, BackupOnSaveIsStoredWhenOnlyTheOpenPrefixIsLocked) {
     StartPlugin({"-quillvane.prfxo:O_"});
     loader.ChooseMenuEntry(EntryBackupOnSave);
-    EXPECT_EQ(Stored(BackupOnSave), "0");
+    EXPECT_EQ(Stored(BackupOnSave), "False");
     EXPECT_EQ(host.StatusTexts(), std::vector<std::string>{DisabledText});
 }
 
 TEST_F(MenuCommands, BackupOnOpenStoresEachNewStateAndNothingElse) {
-    host.Config().SetText(BackupsEnabled, "1");
+    host.Config().SetText(BackupsEnabled, "True");
     StartPlugin();
     loader.ChooseMenuEntry(EntryBackupOnOpen);
     EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 1u);
-    EXPECT_EQ(Stored(BackupOnOpen), "1");
+    EXPECT_EQ(Stored(BackupOnOpen), "True");
     loader.ChooseMenuEntry(EntryBackupOnOpen);
     EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 0u);
-    EXPECT_EQ(Stored(BackupOnOpen), "0");
-    EXPECT_EQ(Stored(BackupsEnabled), "1");
+    EXPECT_EQ(Stored(BackupOnOpen), "False");
+    EXPECT_EQ(Stored(BackupsEnabled), "True");
     EXPECT_EQ(StateOf(BackupOnSave), State::NeverStored);
     EXPECT_TRUE(host.StatusTexts().empty());
     EXPECT_TRUE(Boxes().empty());
@@ -93,11 +93,11 @@ TEST_F(MenuCommands, BackupOnOpenWithLockedOpenPrefixFlipsButStoresNothing) {
 TEST_F(MenuCommands, BackupOnOpenIsStoredWhenOnlyTheDestinationsAreLocked) {
     StartPlugin({"-quillvane.dest:" + TestDir()});
     loader.ChooseMenuEntry(EntryBackupOnOpen);
-    EXPECT_EQ(Stored(BackupOnOpen), "1");
+    EXPECT_EQ(Stored(BackupOnOpen), "True");
 }
 
 TEST_F(MenuCommands, RefusedStoreOfBackupOnSaveIsReportedAndTheRestStillRuns) {
-    host.Config().SetText(BackupsEnabled, "1");
+    host.Config().SetText(BackupsEnabled, "True");
     host.Config().RefuseStoresOf(BackupOnSave);
     StartPlugin();
     loader.ChooseMenuEntry(EntryBackupOnSave);
@@ -162,7 +162,7 @@ TEST_F(MenuCommands, BackUpNowBacksUpTheOpenDatabaseWithAResultBoxEvenWithTheSav
     MakeDirectory(InTestDir("Backups"));
     host.Config().SetText("Quillvane.Destination.1", InTestDir("Backups"));
     host.Config().SetText("Quillvane.PrefixOnSave", "Now_");
-    host.Config().SetText(BackupOnSave, "0");
+    host.Config().SetText(BackupOnSave, "False");
     host.SetDatabasePath(InTestDir("db.kdb"));
     StartPlugin();
     loader.Send(MsgDatabaseOpened);

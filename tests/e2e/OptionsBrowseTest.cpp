@@ -71,7 +71,7 @@ TEST_F(OptionsBrowseTest, AnItemWithoutAFileSystemPathLeavesTheDestinationEditAs
 
 TEST_F(OptionsBrowseTest, TheFileDialogGetsExactlyTheOldLayoutFieldsAndTheExpandedEditText) {
     SetEnvironmentVariableA("QV_TOOLS", "C:\\Tools");
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
     host.Config().SetText("Quillvane.ExtPrgPath", "%QV_TOOLS%\\tool.exe");
     StartPlugin();
     Browse().ChooseFile("E:\\Apps\\run.exe");
@@ -104,7 +104,7 @@ TEST_F(OptionsBrowseTest, TheFileDialogGetsExactlyTheOldLayoutFieldsAndTheExpand
 TEST_F(OptionsBrowseTest, AnExpandedProgramPathLongerThan259CharactersIsCutForTheFileDialog) {
     const std::string longFolder = "C:\\" + std::string(400, 'x');
     SetEnvironmentVariableA("QV_LONG", longFolder.c_str());
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
     host.Config().SetText("Quillvane.ExtPrgPath", "%QV_LONG%\\tool.exe");
     StartPlugin();
     ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
@@ -119,7 +119,7 @@ TEST_F(OptionsBrowseTest, AnExpandedProgramPathLongerThan259CharactersIsCutForTh
 
 TEST_F(OptionsBrowseTest, AChosenProgramBelowTheHostDirectoryIsOfferedInItsRelativeForm) {
     host.SetExecutablePath(KeePassExe);
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
     StartPlugin();
     Browse().ChooseFile("C:\\Program Files\\KeePass\\Tools\\run.exe");
     ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
@@ -132,7 +132,7 @@ TEST_F(OptionsBrowseTest, AChosenProgramBelowTheHostDirectoryIsOfferedInItsRelat
 }
 
 TEST_F(OptionsBrowseTest, CancellingTheFileDialogChangesNothing) {
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
     host.Config().SetText("Quillvane.ExtPrgPath", "C:\\tool.exe");
     StartPlugin();
     Browse().CancelFile();

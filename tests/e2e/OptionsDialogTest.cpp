@@ -313,9 +313,9 @@ TEST_F(OptionsDialogTest, OkStoresEveryUnlockedSettingAsTypedAndTheNextOpeningSh
     }));
     EXPECT_EQ(Stored("Quillvane.PrefixOnOpen"), "Opened_");
     EXPECT_EQ(Stored("Quillvane.PrefixOnSave"), "%KEEPASSDIR%\\Saved_");
-    EXPECT_EQ(Stored("Quillvane.StartExtPrg"), "1");
+    EXPECT_EQ(Stored("Quillvane.StartExtPrg"), "True");
     EXPECT_EQ(Stored("Quillvane.ExtPrgPath"), "%KEEPASSDIR%\\tool.exe");
-    EXPECT_EQ(Stored("Quillvane.ShowWindow"), "1");
+    EXPECT_EQ(Stored("Quillvane.ShowWindow"), "True");
     ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
         EXPECT_EQ(dialog.Text(IDC_PREFIX_ON_OPEN), "Opened_");
         EXPECT_EQ(dialog.Text(IDC_PREFIX_ON_SAVE), "%KEEPASSDIR%\\Saved_");
@@ -346,9 +346,9 @@ TEST_F(OptionsDialogTest, WithTheProgramOffItsEditBrowseAndShowWindowAreDisabled
 }
 
 TEST_F(OptionsDialogTest, UncheckingTheProgramDisablesItsControlsAndOkStillStoresPathAndShowWindow) {
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
     host.Config().SetText("Quillvane.ExtPrgPath", "C:\\tool.exe");
-    host.Config().SetText("Quillvane.ShowWindow", "1");
+    host.Config().SetText("Quillvane.ShowWindow", "True");
     StartPlugin();
     ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
         EXPECT_TRUE(dialog.Checked(IDC_START_PROGRAM));
@@ -362,9 +362,9 @@ TEST_F(OptionsDialogTest, UncheckingTheProgramDisablesItsControlsAndOkStillStore
         EXPECT_FALSE(dialog.Enabled(IDC_SHOW_WINDOW));
         dialog.Click(IDC_OK);
     }));
-    EXPECT_EQ(Stored("Quillvane.StartExtPrg"), "0");
+    EXPECT_EQ(Stored("Quillvane.StartExtPrg"), "False");
     EXPECT_EQ(Stored("Quillvane.ExtPrgPath"), "C:\\tool.exe");
-    EXPECT_EQ(Stored("Quillvane.ShowWindow"), "1");
+    EXPECT_EQ(Stored("Quillvane.ShowWindow"), "True");
 }
 
 TEST_F(OptionsDialogTest, TextsLongerThan259CharactersAreStoredCut) {
@@ -396,7 +396,7 @@ TEST_P(LeavingTest, LeavingWithoutOkAfterChangesStoresNothingAndKeepsTheSettings
     host.Config().SetText("Quillvane.KeepXBackups", "3");
     host.Config().SetText("Quillvane.PrefixOnOpen", "o_");
     host.Config().SetText("Quillvane.PrefixOnSave", "s_");
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
     host.Config().SetText("Quillvane.ExtPrgPath", "C:\\tool.exe");
     StartPlugin();
     const std::string storedBefore = ReadFile(host.Config().Path());

@@ -16,9 +16,9 @@ const std::map<std::string, std::string> changedValues = {
     {"Quillvane.KeepXBackups", "8"},
     {"Quillvane.PrefixOnOpen", "open_new_"},
     {"Quillvane.PrefixOnSave", "save_new_"},
-    {"Quillvane.StartExtPrg", "1"},
+    {"Quillvane.StartExtPrg", "True"},
     {"Quillvane.ExtPrgPath", "C:\\new.exe"},
-    {"Quillvane.ShowWindow", "1"},
+    {"Quillvane.ShowWindow", "True"},
 };
 
 struct LockCase {
@@ -65,9 +65,9 @@ protected:
         host.Config().SetText("Quillvane.KeepXBackups", "3");
         host.Config().SetText("Quillvane.PrefixOnOpen", "stored_open_");
         host.Config().SetText("Quillvane.PrefixOnSave", "stored_save_");
-        host.Config().SetText("Quillvane.StartExtPrg", "0");
+        host.Config().SetText("Quillvane.StartExtPrg", "False");
         host.Config().SetText("Quillvane.ExtPrgPath", "C:\\stored.exe");
-        host.Config().SetText("Quillvane.ShowWindow", "0");
+        host.Config().SetText("Quillvane.ShowWindow", "False");
     }
 
     // Everything a user can change is changed, the rest only tried.

@@ -25,7 +25,7 @@ class PluginObjectQueried : public PluginObject, public ::testing::WithParamInte
 
 TEST_F(LoadedLibrary, NewObjectCountsFromOneAndReleasesToZero) {
     IKpPlugin* object = nullptr;
-    ASSERT_EQ(loader.createInstance(IID_IKpPlugin, &object, &host), S_OK);
+    ASSERT_EQ(loader.CreateInstance(IID_IKpPlugin, &object, &host), S_OK);
     EXPECT_EQ(object->AddRef(), 2u);
     EXPECT_EQ(object->Release(), 1u);
     EXPECT_EQ(object->Release(), 0u);
@@ -38,7 +38,7 @@ TEST_P(PluginObjectQueried, QueryInterfaceForPluginIidGivesItselfWithOneMoreRefe
     EXPECT_EQ(Plugin().Release(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPluginIids, PluginObjectQueried, ::testing::Values(IID_IKpPlugin, IID_IKpPlugin2));
+INSTANTIATE_TEST_SUITE_P(BothPluginIids, PluginObjectQueried, ::testing::Values(IID_IKpUnknown, IID_IKpPlugin));
 
 TEST_F(PluginObject, QueryInterfaceForForeignIidGivesNoInterfaceAndNull) {
     for (const GUID& iid : {ForeignIid, IID_IKpHostApi, IID_IKpConfigStore}) {

@@ -35,7 +35,7 @@ void PluginTest::TearDown() {
 }
 
 void PluginTest::LoadPlugin() {
-    ASSERT_TRUE(loader.Load(PluginBesideExecutable()));
+    ASSERT_TRUE(loader.Load(PluginBesideExecutable())) << loader.Problem();
     boxes = std::make_unique<MessageBoxRecorder>(loader.Module());
     ASSERT_TRUE(boxes->Installed());
 }
@@ -44,7 +44,7 @@ void PluginTest::StartPlugin(std::vector<std::string> arguments, bool initialise
     host.SetArguments(std::move(arguments));
     ASSERT_NO_FATAL_FAILURE(LoadPlugin());
     ASSERT_EQ(loader.Create(&host), S_OK);
-    if (initialise) loader.Send(MsgInitialise);
+    if (initialise) loader.Initialise();
 }
 
 void PluginTest::StopPlugin() {
@@ -52,6 +52,7 @@ void PluginTest::StopPlugin() {
     // The hook patches the DLL's own import table: undo it before the unload.
     boxes.reset();
     loader.Shutdown();
+    EXPECT_TRUE(loader.ContractFaults().empty()) << loader.ContractFaults().front();
     EXPECT_EQ(host.LiveObjects(), 0) << "host objects the plug-in did not release";
     EXPECT_EQ(host.OutsideReferences(), 0u) << "host API references the plug-in kept";
 }

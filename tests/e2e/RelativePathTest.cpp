@@ -102,7 +102,7 @@ TEST_F(RelativePathOffer, TheQuestionIsAYesNoBoxOwnedByTheDialog) {
 
 TEST_F(RelativePathOffer, LeavingTheProgramEditConvertsThatEditOnly) {
     host.SetExecutablePath(KeePassExe);
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
     StartPlugin();
     ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
         dialog.SetText(IDC_DESTINATION_EDIT, "untouched");

@@ -69,14 +69,14 @@ TEST_P(BackupOnSaveSwitch, FollowsTheStore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, BackupOnSaveSwitch,
-                         ::testing::Values(SaveSwitchCase{State::Text, "0", State::NeverStored, "", 0},
-                                           SaveSwitchCase{State::Text, "0", State::Text, "1", 0},
-                                           SaveSwitchCase{State::Text, "0", State::NoValue, "", 0},
-                                           SaveSwitchCase{State::Text, "1", State::Text, "0", 1},
+                         ::testing::Values(SaveSwitchCase{State::Text, "False", State::NeverStored, "", 0},
+                                           SaveSwitchCase{State::Text, "False", State::Text, "True", 0},
+                                           SaveSwitchCase{State::Text, "False", State::NoValue, "", 0},
+                                           SaveSwitchCase{State::Text, "True", State::Text, "False", 1},
                                            SaveSwitchCase{State::NoValue, "", State::NeverStored, "", 1},
-                                           SaveSwitchCase{State::NoValue, "", State::Text, "0", 0},
-                                           SaveSwitchCase{State::NeverStored, "", State::Text, "0", 0},
-                                           SaveSwitchCase{State::NeverStored, "", State::Text, "1", 1},
+                                           SaveSwitchCase{State::NoValue, "", State::Text, "False", 0},
+                                           SaveSwitchCase{State::NeverStored, "", State::Text, "False", 0},
+                                           SaveSwitchCase{State::NeverStored, "", State::Text, "True", 1},
                                            SaveSwitchCase{State::NeverStored, "", State::NoValue, "", 1},
                                            SaveSwitchCase{State::NeverStored, "", State::NeverStored, "", 1}));
 
@@ -90,27 +90,27 @@ TEST_P(BackupOnSaveSwitchWithSavePrefix, FollowsOnlyTheOlderKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, BackupOnSaveSwitchWithSavePrefix,
-                         ::testing::Values(SaveSwitchCase{State::Text, "0", State::NeverStored, "", 1},
-                                           SaveSwitchCase{State::Text, "0", State::NoValue, "", 1},
-                                           SaveSwitchCase{State::Text, "1", State::Text, "0", 0},
-                                           SaveSwitchCase{State::Text, "0", State::Text, "1", 1}));
+                         ::testing::Values(SaveSwitchCase{State::Text, "False", State::NeverStored, "", 1},
+                                           SaveSwitchCase{State::Text, "False", State::NoValue, "", 1},
+                                           SaveSwitchCase{State::Text, "True", State::Text, "False", 0},
+                                           SaveSwitchCase{State::Text, "False", State::Text, "True", 1}));
 
 TEST_F(Settings, WithSavePrefixAnOnSwitchIsNotReadAgain) {
     StartPlugin({"-quillvane.prfxs:S_"});
     ASSERT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);
-    host.Config().SetText("Quillvane.BackupsEnabled", "0");
+    host.Config().SetText("Quillvane.BackupsEnabled", "False");
     loader.Send(MsgInitialise);
     EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);
 }
 
 TEST_F(Settings, StoredBackupOnOpenTurnsItsSwitchOn) {
-    host.Config().SetText("Quillvane.BackupOnOpen", "1");
+    host.Config().SetText("Quillvane.BackupOnOpen", "True");
     StartPlugin();
     EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 1u);
 }
 
 TEST_F(Settings, OpenPrefixOnTheCommandLineTurnsBackupOnOpenOnWhateverIsStored) {
-    host.Config().SetText("Quillvane.BackupOnOpen", "0");
+    host.Config().SetText("Quillvane.BackupOnOpen", "False");
     StartPlugin({"-quillvane.prfxo:O_"});
     EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 1u);
 }
@@ -141,8 +141,8 @@ TEST_F(Settings, KeePassDirIsTheHostsProgramDirectory) {
 
 // Without a store to read, every setting keeps the default of the settings table.
 TEST_F(Settings, WithoutStoreToReadTheSwitchesTakeTheirDefaults) {
-    host.Config().SetText("Quillvane.BackupOnSave", "0");
-    host.Config().SetText("Quillvane.BackupOnOpen", "1");
+    host.Config().SetText("Quillvane.BackupOnSave", "False");
+    host.Config().SetText("Quillvane.BackupOnOpen", "True");
     host.RefuseClass(CLSID_KpConfigRead);
     StartPlugin();
     EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);

@@ -51,7 +51,7 @@ bool ShowOptions(PluginLoader& loader, TestHost& host) {
         fputs("OptionsScreenshot: the plug-in could not be created\n", stderr);
         return false;
     }
-    loader.Send(MsgInitialise);
+    loader.Initialise();
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchForDialog, nullptr, GetCurrentThreadId());
     loader.Send(MsgShowConfiguration);
     UnhookWindowsHookEx(hook);

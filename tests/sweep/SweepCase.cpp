@@ -110,7 +110,7 @@ void SweepCase::WriteSettings(const std::vector<std::pair<std::string, std::stri
 bool SweepCase::Start(const std::vector<std::string>& arguments, bool initialise) {
     host.SetArguments(arguments);
     if (!loader_.Load(Sweep().dll)) {
-        Fail("the DLL " + Sweep().dll + " did not load with its three exports");
+        Fail(loader_.Problem());
         return false;
     }
     boxes_ = std::make_unique<MessageBoxRecorder>(loader_.Module());
@@ -136,7 +136,7 @@ bool SweepCase::Start(const std::vector<std::string>& arguments, bool initialise
         Fail("KpCreateInstance failed: " + std::to_string(created));
         return false;
     }
-    if (initialise) Send(MsgInitialise);
+    if (initialise) loader_.Initialise();
     return true;
 }
 
@@ -150,6 +150,7 @@ void SweepCase::Stop() {
     programHook_ = ImportHook();
     boxes_.reset();
     loader_.Shutdown();
+    for (const std::string& fault : loader_.ContractFaults()) Fail(fault);
     if (host.LiveObjects() != 0) Fail(std::to_string(host.LiveObjects()) + " host objects not released");
     if (host.OutsideReferences() != 0) Fail("host API references kept: " + std::to_string(host.OutsideReferences()));
     for (HANDLE heap : CorruptHeaps()) {

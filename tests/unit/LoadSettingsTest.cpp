@@ -50,8 +50,8 @@ TEST_F(LoadSettingsTest, StoredValuesAreTakenAsStored) {
     host.Config().SetText("Quillvane.PrefixOnOpen", "%DBDIR%\\open_");
     host.Config().SetText("Quillvane.PrefixOnSave", "save_");
     host.Config().SetText("Quillvane.ExtPrgPath", "%KEEPASSDIR%\\run.exe");
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
-    host.Config().SetText("Quillvane.ShowWindow", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
+    host.Config().SetText("Quillvane.ShowWindow", "True");
     Load();
     EXPECT_EQ(state.keepXBackups, 12);
     EXPECT_STREQ(state.prefixOnOpen, "%DBDIR%\\open_");
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Values, KeepCountOptionValue, ::testing::ValuesIn(KeepC
 class ShowWindowOptionValue : public LoadSettingsTest, public ::testing::WithParamInterface<OptionCase> {};
 
 TEST_P(ShowWindowOptionValue, LocksShowWindowAgainstTheStore) {
-    host.Config().SetText("Quillvane.ShowWindow", GetParam().result ? "0" : "1");
+    host.Config().SetText("Quillvane.ShowWindow", GetParam().result ? "False" : "True");
     Load({"-quillvane.show:" + GetParam().value});
     EXPECT_EQ(state.showWindow, GetParam().result);
     EXPECT_TRUE(state.showLocked);
@@ -144,7 +144,7 @@ TEST_F(LoadSettingsTest, KeePassDirInAnOptionIsExpandedOnlyOnceItIsSet) {
 TEST_F(LoadSettingsTest, AcceptedProgramIsExpandedAndAlwaysStarted) {
     SetEnvironmentVariableA("QV_TEST_TOOLS", "T:\\tools");
     host.Config().SetText("Quillvane.ExtPrgPath", "C:\\stored.exe");
-    host.Config().SetText("Quillvane.StartExtPrg", "0");
+    host.Config().SetText("Quillvane.StartExtPrg", "False");
     Load({"-quillvane.prog:%QV_TEST_TOOLS%\\run.exe"});
     SetEnvironmentVariableA("QV_TEST_TOOLS", nullptr);
     EXPECT_STREQ(state.extPrgPath, "T:\\tools\\run.exe");
@@ -154,7 +154,7 @@ TEST_F(LoadSettingsTest, AcceptedProgramIsExpandedAndAlwaysStarted) {
 
 TEST_F(LoadSettingsTest, RejectedProgramLeavesTheStoredProgramInForce) {
     host.Config().SetText("Quillvane.ExtPrgPath", "C:\\stored.exe");
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
     Load({"-quillvane.prog:C:\\bad|name.exe"});
     EXPECT_STREQ(state.extPrgPath, "C:\\stored.exe");
     EXPECT_EQ(state.startExtPrg, TRUE);
@@ -209,8 +209,8 @@ TEST_F(LoadSettingsTest, WithoutStoreToReadSettingsTakeTheTableDefaultsAndOption
     host.Config().SetText("Quillvane.KeepXBackups", "12");
     host.Config().SetText("Quillvane.PrefixOnOpen", "stored_open_");
     host.Config().SetText("Quillvane.ExtPrgPath", "C:\\stored.exe");
-    host.Config().SetText("Quillvane.StartExtPrg", "1");
-    host.Config().SetText("Quillvane.ShowWindow", "1");
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
+    host.Config().SetText("Quillvane.ShowWindow", "True");
     host.RefuseClass(CLSID_KpConfigRead);
     Load({"-quillvane.prfxs:S_"});
     EXPECT_EQ(state.keepXBackups, 1);

@@ -1,0 +1,12 @@
+// The host's list of loaded plug-ins, as KeePass shows it: the name, version
+// and author from the DLL's version resource, and buttons that ask the plug-in
+// for its configuration (2) and its information (3), sent with the list's own
+// window so that what the plug-in shows is modal to the list.
+#pragma once
+
+#include <windows.h>
+
+class PluginLoader;
+
+// Modal to `owner`; returns when the list is closed.
+void ShowPluginList(HWND owner, PluginLoader& loader);
