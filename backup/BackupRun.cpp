@@ -62,8 +62,8 @@ public:
         SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_).c_str());
         config_ = OpenConfigForReading();
         pathUtilities_ = OpenPathUtilities();
-        // Without the utilities no directory can be checked or created; the
-        // copies still go where they can, and the run reports errors.
+        // Without the utilities no directory can be checked, so none is offered
+        // for creation; the copies still go where they can, and the run reports errors.
         if (!pathUtilities_) errorFlag_ = true;
         bool listReadable = DestinationSourceAvailable(config_.Get());
         bool firstHeldText = listReadable && BackUpToEveryDestination();

@@ -249,7 +249,7 @@ public:
                              {"Quillvane.Destination.2", case_.In("Two")},
                              {"Quillvane.Destination.3", case_.In("Three")},
                              {"Quillvane.Destination.4", case_.In("AFile\\Sub")},
-                             {"Quillvane.StartExtPrg", "1"},
+                             {"Quillvane.StartExtPrg", "True"},
                              {"Quillvane.ExtPrgPath", "program.exe"}});
         case_.host.Config().RefuseStoresOf("Quillvane.BackupOnSave");
         case_.host.SetDatabasePath(DatabasePath());
