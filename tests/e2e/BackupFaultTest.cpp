@@ -156,6 +156,18 @@ TEST_F(BackupAfterStoppedRun, SuccessfulRunRotatesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(ReadFolder(copies), Rotated());
 }
 
+// A read-only database killed between its copy and the clearing of the
+// copy's attribute, or leftovers of an older version: read-only leftovers
+// are cleared as well.
+TEST_F(BackupAfterStoppedRun, ReadOnlyLeftoversAreClearedAndTheRunRotates) {
+    for (const char* suffix : {"new.quillvane-tmp", "old.quillvane-tmp"})
+        SetFileAttributesA((copies + "\\" + Stem + suffix).c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    EXPECT_EQ(Events().back(), StatusEvent(BuiltIn(40014)));
+    EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
 // Runs on a host that does not give every object the run asks for.
 class BackupWithoutHostObject : public BackupUnderFaults {
 protected:

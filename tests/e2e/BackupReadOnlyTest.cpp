@@ -38,12 +38,6 @@ void PrintTo(const ReadOnlyCase& c, std::ostream* out) {
 
 class BackupReadOnly : public BackupFixture, public ::testing::WithParamInterface<ReadOnlyCase> {
 protected:
-    void TearDown() override {
-        SetReadOnly(databasePath, false);
-        for (const std::string& name : ListDirectory(copies)) SetReadOnly(copies + "\\" + name, false);
-        BackupFixture::TearDown();
-    }
-
     // A new version of the database, read-only again when the case says so.
     void WriteVersion(int save) {
         SetReadOnly(databasePath, false);
