@@ -4,16 +4,18 @@
 // KpInitializeLibrary, then KpCreateInstance, which queries the host for
 // IKpHostApi (the plug-in keeps that one reference) and hands out the plug-in
 // object with a reference count of 1 that belongs to the host.  The host reads
-// the menu and properties and sends messages through OnMessage; at shutdown its
-// last Release destroys the object and KpReleaseLibrary releases IKpHostApi.
+// the menu and properties and sends messages through OnMessage, many it does
+// not expect to be handled; at shutdown its one Release destroys the object and
+// KpReleaseLibrary releases IKpHostApi.
 //
 // Ownership: every out-parameter object (void** / IKpPlugin**) is AddRef'ed for
 // the caller, who releases it.  Texts returned by host operations belong to the
 // host and stay readable only while the object that returned them is held.
-// The three exports are __cdecl (the host's function pointers pop the
-// arguments themselves); every interface operation is __stdcall, and reserved
-// slots are kept so positions line up.  The host loads only a DLL whose
-// version resource names it a "KeePass Plugin" (res/Version.rc).
+// The three exports are __cdecl (the host calls them through C-convention
+// pointers and pops the arguments itself); every interface operation is
+// __stdcall, and reserved slots are kept so positions line up.  The host
+// loads only a DLL whose version resource names it a "KeePass Plugin"
+// (res/Version.rc).
 #pragma once
 
 #include <windows.h>

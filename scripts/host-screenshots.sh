@@ -83,7 +83,7 @@ cat >"$drive/QuillvaneHost.ini" <<'INI'
 [Settings]
 Quillvane.Destination.1="D:\Backups"
 Quillvane.KeepXBackups="3"
-Quillvane.BackupOnOpen="1"
+Quillvane.BackupOnOpen="True"
 INI
 
 mkdir -p "$root/docs"

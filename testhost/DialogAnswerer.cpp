@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -27,7 +28,9 @@ DialogAnswerer::DialogAnswerer(DialogAnswer answer) : answer_(answer) {
     Install();
 }
 
-DialogAnswerer::DialogAnswerer(int commandId) : commandId_(commandId) {
+DialogAnswerer::DialogAnswerer(int commandId) : DialogAnswerer(std::vector<int>{commandId}) {}
+
+DialogAnswerer::DialogAnswerer(std::vector<int> commandIds) : commandIds_(std::move(commandIds)) {
     Install();
 }
 
@@ -57,7 +60,8 @@ void DialogAnswerer::Answer(HWND dialog) {
     titles_.emplace_back(title);
     owners_.push_back(GetWindow(dialog, GW_OWNER));
     if (onDialog) onDialog(titles_.back());
-    if (commandId_ != 0) Click(dialog, commandId_);
+    if (!commandIds_.empty())
+        for (int id : commandIds_) Click(dialog, id);
     else if (answer_ == DialogAnswer::PressDefaultButton) Click(dialog, DefaultButtonId(dialog));
     else PostMessageA(dialog, WM_CLOSE, 0, 0);
 }

@@ -10,7 +10,7 @@
 #include "testhost/HostMenu.h"
 #include "testhost/PluginLoader.h"
 #include "testhost/TestHost.h"
-#include "testhost/app/PluginListWindow.h"
+#include "testhost/PluginListWindow.h"
 
 namespace {
 

@@ -2,12 +2,16 @@
 // do about it: the version gate, C-convention exports, the windows that own
 // what messages 2 and 3 show, the header record of message 53, and the
 // messages the host sends on its own (54, 63, 72).
+#include <windows.h>
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
 #include "plugin/QuillvaneImpl.h"
 #include "testhost/DialogAnswerer.h"
 #include "testhost/HostProcess.h"
+#include "testhost/PluginListWindow.h"
 #include "tests/e2e/BackupFixture.h"
 #include "tests/e2e/BuiltInTexts.h"
 
@@ -32,9 +36,28 @@ private:
     HWND window_;
 };
 
+// Row 0 of the plug-in list, column by column.
+std::vector<std::string> FirstRow(HWND list) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < 3; ++column) {
+        char text[128] = "";
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
+        cells.emplace_back(text);
+    }
+    return cells;
+}
+
 }  // namespace
 
-class HostContract : public PluginTest {};
+class HostContract : public PluginTest {
+protected:
+    // The window that owns the window that owns the latest box, read while both exist.
+    HWND ownerOfBoxOwner = nullptr;
+};
 
 TEST_F(HostContract, TheVersionGateSkipsADllThatIsNoKeePassPlugin) {
     std::string dll = Fixture("NotAKeePassPlugin.dll");
@@ -122,6 +145,25 @@ TEST_F(HostContract, ThePluginListsWindowOwnsTheOptionsDialogAndTheAboutBox) {
     EXPECT_EQ(Boxes()[0].text, BuiltIn(40015));
 }
 
+// The test host's own list of plug-ins, as KeePass's: its About button asks
+// with the list's window, which then owns the box.
+TEST_F(HostContract, PluginListShowsNameVersionAndAuthorAndItsAboutBoxIsOwnedByTheList) {
+    ASSERT_NO_FATAL_FAILURE(StartPlugin());
+    std::vector<std::string> row;
+    HWND listWindow = nullptr;
+    DialogAnswerer answerer(std::vector<int>{PluginListAbout, IDCANCEL});
+    answerer.onDialog = [&](const std::string&) {
+        listWindow = answerer.Dialogs().back();
+        row = FirstRow(GetDlgItem(listWindow, PluginListId));
+    };
+    ShowPluginList(host.GetMainWindowHandle(), loader);
+    EXPECT_EQ(answerer.Titles(), std::vector<std::string>{"Plugins"});
+    EXPECT_EQ(row, (std::vector<std::string>{"Quillvane backup plugin for KeePass", "1.6.0.4", "The Quillvane developers"}));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].owner, listWindow);
+    EXPECT_EQ(Boxes()[0].text, BuiltIn(40015));
+}
+
 TEST_F(HostContract, WithoutAWindowTheHostsMainWindowOwnsTheOptionsDialogAndTheAboutBox) {
     ASSERT_NO_FATAL_FAILURE(StartPlugin());
     {
@@ -137,8 +179,7 @@ TEST_F(HostContract, WithoutAWindowTheHostsMainWindowOwnsTheOptionsDialogAndTheA
 TEST_F(HostContract, BoxesOfTheDialogStayOwnedByTheDialogWhateverOwnsIt) {
     ASSERT_NO_FATAL_FAILURE(StartPlugin({"-quillvane.cnt:3"}));
     OwnWindow list;
-    HWND ownerOfBoxOwner = nullptr;
-    boxes->onBox = [&](const BoxRecord& box) { ownerOfBoxOwner = GetWindow(box.owner, GW_OWNER); };
+    boxes->onBox = [this](const BoxRecord& box) { ownerOfBoxOwner = GetWindow(box.owner, GW_OWNER); };
     DialogAnswerer answerer(DialogAnswer::Close);
     loader.Send(MsgShowConfiguration, reinterpret_cast<LPARAM>(list.Get()));
     ASSERT_EQ(Boxes().size(), 1u);

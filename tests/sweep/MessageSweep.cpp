@@ -114,7 +114,7 @@ TEST(BadInputSweep, MessagesOfEveryCodeWithAnyFirstParameterEndEveryCaseCleanly)
         WriteFile(parameters.Database(), "the database");
         sweepCase.host.SetDatabasePath(parameters.Database());
         sweepCase.WriteSettings({{"Quillvane.Destination.1", sweepCase.In("One")},
-                                 {"Quillvane.BackupOnOpen", random.OneIn(2) ? "1" : "0"}});
+                                 {"Quillvane.BackupOnOpen", random.OneIn(2) ? "True" : "False"}});
         std::vector<Message> messages;
         bool initialise = true;
         int systematic = static_cast<int>(codes.size()) * 3 * 2;

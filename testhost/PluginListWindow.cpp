@@ -1,4 +1,4 @@
-#include "testhost/app/PluginListWindow.h"
+#include "testhost/PluginListWindow.h"
 
 #include <commctrl.h>
 
@@ -8,8 +8,6 @@
 #include "testhost/PluginLoader.h"
 
 namespace {
-
-enum ListControl : WORD { ListId = 100, OptionsButton = 101, AboutButton = 102 };
 
 // An in-memory dialog template; controls are appended in tab order.
 class DialogTemplate {
@@ -81,7 +79,7 @@ void FillList(HWND dialog, const PluginLoader& loader) {
     MapDialogRect(dialog, &area);
     HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL,
                                 area.left, area.top, area.right - area.left, area.bottom - area.top, dialog,
-                                reinterpret_cast<HMENU>(ListId), GetModuleHandleA(nullptr), nullptr);
+                                reinterpret_cast<HMENU>(PluginListId), GetModuleHandleA(nullptr), nullptr);
     AddColumn(list, 0, "Plugin", 200);
     AddColumn(list, 1, "Version", 70);
     AddColumn(list, 2, "Author", 150);
@@ -100,8 +98,8 @@ INT_PTR CALLBACK PluginListProcedure(HWND dialog, UINT message, WPARAM wParam, L
             return TRUE;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
-                case OptionsButton: loader->Send(MsgShowConfiguration, reinterpret_cast<LPARAM>(dialog)); return TRUE;
-                case AboutButton: loader->Send(MsgShowAbout, reinterpret_cast<LPARAM>(dialog)); return TRUE;
+                case PluginListOptions: loader->Send(MsgShowConfiguration, reinterpret_cast<LPARAM>(dialog)); return TRUE;
+                case PluginListAbout: loader->Send(MsgShowAbout, reinterpret_cast<LPARAM>(dialog)); return TRUE;
                 case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
                 default: return FALSE;
             }
@@ -116,9 +114,11 @@ INT_PTR CALLBACK PluginListProcedure(HWND dialog, UINT message, WPARAM wParam, L
 }  // namespace
 
 void ShowPluginList(HWND owner, PluginLoader& loader) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
     DialogTemplate layout(L"Plugins", 280, 110);
-    layout.AddButton(OptionsButton, L"&Options", 7, 89, BS_PUSHBUTTON);
-    layout.AddButton(AboutButton, L"&About", 61, 89, BS_PUSHBUTTON);
+    layout.AddButton(PluginListOptions, L"&Options", 7, 89, BS_PUSHBUTTON);
+    layout.AddButton(PluginListAbout, L"&About", 61, 89, BS_PUSHBUTTON);
     layout.AddButton(IDCANCEL, L"&Close", 223, 89, BS_DEFPUSHBUTTON);
     DialogBoxIndirectParamA(GetModuleHandleA(nullptr), layout.Get(), owner, PluginListProcedure,
                             reinterpret_cast<LPARAM>(&loader));

@@ -8,5 +8,7 @@
 
 class PluginLoader;
 
+enum PluginListControl : WORD { PluginListId = 100, PluginListOptions = 101, PluginListAbout = 102 };
+
 // Modal to `owner`; returns when the list is closed.
 void ShowPluginList(HWND owner, PluginLoader& loader);
