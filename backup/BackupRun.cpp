@@ -3,13 +3,17 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <utility>
+#include <vector>
 
+#include "backup/AbsolutePath.h"
 #include "backup/DestinationList.h"
 #include "backup/ExpandVariables.h"
-#include "backup/Rotation.h"
+#include "backup/FolderTree.h"
+#include "backup/NewGeneration.h"
+#include "backup/SameFolder.h"
 #include "plugin/AnsiText.h"
 #include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
@@ -20,16 +24,6 @@ namespace {
 
 constexpr size_t BaseNameSize = 2048;
 constexpr size_t MessageSize = 500;
-
-// Names beside the generations while a new copy is on its way.  Generation
-// names end in a digit and these never do, so neither is ever taken for one.
-const char NewCopySuffix[] = "new.quillvane-tmp";
-const char SetAsideSuffix[] = "old.quillvane-tmp";
-
-bool EndsWithBackslash(const std::string& text) {
-    const char* last = FindLastAnsiChar(text.c_str(), '\\');
-    return last && last[1] == '\0';
-}
 
 // Exactly one backslash joins the destination and the prefix.
 std::string BaseName(const std::string& destination, const char* prefix, const char* fileName) {
@@ -56,67 +50,6 @@ const char* ProgramFailureText(INT_PTR result) {
     }
 }
 
-// The new copy's way into generation 0.  It is written under a temporary
-// name beside the generations and put in place only once it is complete; the
-// oldest generation is set aside instead of deleted until then, so a failure
-// at any step leaves every generation as it was.  Unless committed, the
-// temporary copy is removed when this goes out of scope.
-class NewGeneration {
-public:
-    NewGeneration(std::string baseName, int keepCount)
-        : baseName_(std::move(baseName)),
-          keepCount_(keepCount),
-          temporary_(baseName_ + NewCopySuffix),
-          setAside_(baseName_ + SetAsideSuffix) {
-        int kept = KeptGenerations(keepCount);
-        if (kept > 1) oldest_ = GenerationName(baseName_.c_str(), kept - 1);
-        ClearLeftovers();
-    }
-    NewGeneration(const NewGeneration&) = delete;
-    NewGeneration& operator=(const NewGeneration&) = delete;
-    ~NewGeneration() {
-        if (!committed_) DeleteFileA(temporary_.c_str());
-    }
-
-    const char* TemporaryName() const { return temporary_.c_str(); }
-
-    // Rotates the generations and renames the complete copy to generation 0.
-    bool Commit(const std::string& generationZero) {
-        bool rotates = !oldest_.empty();
-        if (rotates) MoveFileA(oldest_.c_str(), setAside_.c_str());
-        RotateBackups(keepCount_, baseName_.c_str());
-        // After a rotation, a generation 0 still there could not move on and must not be replaced.
-        DWORD flags = MOVEFILE_WRITE_THROUGH | (rotates ? 0 : MOVEFILE_REPLACE_EXISTING);
-        committed_ = MoveFileExA(temporary_.c_str(), generationZero.c_str(), flags) != FALSE;
-        if (committed_) {
-            DeleteFileA(setAside_.c_str());
-        } else {
-            UndoRotation(keepCount_, baseName_.c_str());
-            RestoreOldest();
-        }
-        return committed_;
-    }
-
-private:
-    // What a run that was stopped half-way left behind: its unfinished copy
-    // goes, and an oldest generation it set aside returns where it is missing.
-    void ClearLeftovers() {
-        DeleteFileA(temporary_.c_str());
-        RestoreOldest();
-        DeleteFileA(setAside_.c_str());
-    }
-    void RestoreOldest() {
-        if (!oldest_.empty()) MoveFileA(setAside_.c_str(), oldest_.c_str());
-    }
-
-    std::string baseName_;
-    int keepCount_;
-    std::string temporary_;
-    std::string setAside_;
-    std::string oldest_;
-    bool committed_ = false;
-};
-
 class BackupRun {
 public:
     BackupRun(bool showResult, const char* databasePath, const char* prefix)
@@ -129,8 +62,8 @@ public:
         SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_).c_str());
         config_ = OpenConfigForReading();
         pathUtilities_ = OpenPathUtilities();
-        // Without the utilities no directory can be checked or created; the
-        // copies still go where they can, and the run reports errors.
+        // Without the utilities no directory can be checked, so none is offered
+        // for creation; the copies still go where they can, and the run reports errors.
         if (!pathUtilities_) errorFlag_ = true;
         bool listReadable = DestinationSourceAvailable(config_.Get());
         bool firstHeldText = listReadable && BackUpToEveryDestination();
@@ -145,12 +78,21 @@ private:
     // True when the list's first entry, as stored, held any text.
     bool BackUpToEveryDestination() {
         std::string first = NextDestination(config_.Get(), true);
-        for (std::string destination = ExpandVariables(first.c_str()); !destination.empty();
-             destination = ExpandVariables(NextDestination(config_.Get(), false).c_str())) {
+        for (std::string entry = ExpandVariables(first.c_str()); !entry.empty();
+             entry = ExpandVariables(NextDestination(config_.Get(), false).c_str())) {
+            std::string destination = AbsolutePath(entry, state_.destLocked != FALSE);
+            // One folder listed twice is backed up once, and counts once.
+            if (BackedUpBefore(destination)) continue;
             BackUpTo(destination);
+            visited_.push_back(destination);
             ++destinationCounter_;
         }
         return !first.empty();
+    }
+
+    bool BackedUpBefore(const std::string& destination) const {
+        return std::any_of(visited_.begin(), visited_.end(),
+                           [&](const std::string& folder) { return IsSameFolder(folder, destination); });
     }
 
     void BackUpTo(const std::string& destination) {
@@ -172,18 +114,18 @@ private:
     void OfferToCreate(const std::string& directory) {
         std::string question = FillTemplate(LoadText(40036, "SM_CREDIR"), directory.c_str());
         if (Box(question.c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-        if (pathUtilities_->CreateDirectoryTree(directory.c_str(), 0) != 0)
-            ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
+        if (!CreateFolderTree(directory)) ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
     }
 
     bool CopyDatabase(const std::string& baseName, const std::string& newCopy) {
         NewGeneration generation(baseName, state_.keepXBackups);
-        return CopyFileA(databasePath_, generation.TemporaryName(), FALSE) && generation.Commit(newCopy);
+        return generation.MakeCopy(databasePath_) && generation.Commit(newCopy);
     }
 
     void StartExternalProgram(const std::string& newCopy) {
         ShowStatusText(LoadText(40019, "SM_STEXTPRG"));
-        std::string program = "\"" + ExpandVariables(state_.extPrgPath) + "\"";
+        std::string path = AbsolutePath(ExpandVariables(state_.extPrgPath), state_.progLocked != FALSE);
+        std::string program = "\"" + path + "\"";
         std::string parameters = "\"" + newCopy + "\"";
         HINSTANCE started = ShellExecuteA(mainWindow_, nullptr, program.c_str(), parameters.c_str(), nullptr,
                                           state_.showWindow ? SW_SHOW : SW_HIDE);
@@ -223,6 +165,7 @@ private:
     HWND mainWindow_ = nullptr;
     HostRef<IKpConfigStore> config_;
     HostRef<IKpPathUtilities> pathUtilities_;
+    std::vector<std::string> visited_;
     int destinationCounter_ = 0;
     bool errorFlag_ = false;
 };

@@ -9,8 +9,14 @@ int KeptGenerations(int keepCount);
 // baseName followed by the generation number in decimal, without leading zeros.
 std::string GenerationName(const char* baseName, int generation);
 
-void RotateBackups(int keepCount, const char* baseName);
-// Moves every generation back down by one where the name below is free: after
-// a RotateBackups whose new generation 0 could not be put in place, the older
-// copies return to the names they had.
-void UndoRotation(int keepCount, const char* baseName);
+constexpr int AllShifted = -1;
+
+// Moves generations keep count - 2 down to 0 up by one, once the oldest kept
+// name is free.  A missing generation is passed over; a move that fails
+// otherwise stops the shift, as every younger generation would find its name
+// taken.  Returns the generation that could not move, or AllShifted.
+int ShiftGenerations(int keepCount, const char* baseName);
+// Moves the generations above `stopped` back down by one where the name below
+// is free: after a shift, or a new generation 0 that could not be put in
+// place, the older copies return to the names they had.
+void UndoRotation(int keepCount, const char* baseName, int stopped);

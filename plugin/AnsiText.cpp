@@ -32,6 +32,11 @@ const char* FindAnsiPair(const char* text, char first, char second) {
     return nullptr;
 }
 
+bool EndsWithBackslash(const std::string& text) {
+    const char* last = FindLastAnsiChar(text.c_str(), '\\');
+    return last && last[1] == '\0';
+}
+
 std::string DirectoryPart(const char* path) {
     const char* slash = FindLastAnsiChar(path, '\\');
     return slash ? std::string(path, slash) : std::string(path);

@@ -12,6 +12,7 @@ const char* FindLastAnsiChar(const char* text, char wanted);
 // First place where `first` is directly followed by `second`, or null.
 const char* FindAnsiPair(const char* text, char first, char second);
 
+bool EndsWithBackslash(const std::string& text);
 // The text before the last backslash; the whole text when it has none.
 std::string DirectoryPart(const char* path);
 // The text after the last backslash; the whole text when it has none.

@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include "backup/AbsolutePath.h"
 #include "plugin/AnsiText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/PluginState.h"
@@ -77,6 +78,7 @@ void LoadFromStore(StoreReader& store, PluginState& state) {
 }  // namespace
 
 void LoadSettings() {
+    RememberCommandLineDirectory();
     ParseCommandLine();
     PluginState& state = GetState();
     SetEnvironmentValue(KeePassDirVariable, state.keePassDir);

@@ -1,7 +1,9 @@
 // Times one backup run into three destinations with keep count 10 against
-// bare CopyFileA of the same bytes to the same places, in the same process.
-// Prints, per database size, the median ratio of the two and the median time
-// of the rotation alone per destination.  Not a test: it asserts nothing.
+// bare CopyFileA of the same bytes to the same places, in the same process,
+// and prints, per database size, the median ratio of the two.  Then counts the
+// file-system calls that Quillvane.dll (beside this program) makes per
+// destination in the same steady state, through hooks on its imports, beside
+// the fewest its scheme needs.  Not a test: it asserts nothing.
 //
 // Usage: backup_benchmark.exe [runs] [size in MB ...]   (default: 7 runs, 5 and 50 MB)
 #include <windows.h>
@@ -12,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include "backup/BackupRun.h"
 #include "backup/Rotation.h"
 #include "plugin/PluginState.h"
+#include "testhost/ImportHook.h"
 #include "testhost/MessageBoxRecorder.h"
+#include "testhost/PluginLoader.h"
 #include "testhost/TestHost.h"
 #include "tests/benchmark/Timing.h"
 
@@ -45,8 +51,18 @@ struct Figures {
     double ratio;
     double backupSeconds;
     double copySeconds;
-    double rotationSeconds;
 };
+
+// Steady state: every generation the keep count allows is there.
+std::string FillDestination(TestHost& host, const std::string& root, int number, const std::string& database) {
+    std::string destination = root + "\\Destination" + std::to_string(number);
+    CreateDirectoryA(destination.c_str(), nullptr);
+    CreateDirectoryA((destination + "\\SavedDBs").c_str(), nullptr);
+    host.Config().SetText("Quillvane.Destination." + std::to_string(number), destination);
+    std::string base = destination + "\\" + Prefix + "Passwords.kdb-";
+    for (int g = 0; g < KeepCount; ++g) CopyFileA(database.c_str(), GenerationName(base.c_str(), g).c_str(), FALSE);
+    return base;
+}
 
 class Bench {
 public:
@@ -56,17 +72,8 @@ public:
         std::string database = root_ + "\\Passwords.kdb";
         WriteDatabase(database, megabytes);
         std::vector<std::string> bases;
-        for (int d = 1; d <= Destinations; ++d) {
-            std::string destination = root_ + "\\Destination" + std::to_string(d);
-            CreateDirectoryA(destination.c_str(), nullptr);
-            CreateDirectoryA((destination + "\\SavedDBs").c_str(), nullptr);
-            host_.Config().SetText("Quillvane.Destination." + std::to_string(d), destination);
-            bases.push_back(destination + "\\" + Prefix + "Passwords.kdb-");
-            // Steady state: every generation the keep count allows is there.
-            for (int g = 0; g < KeepCount; ++g)
-                CopyFileA(database.c_str(), GenerationName(bases.back().c_str(), g).c_str(), FALSE);
-        }
-        std::vector<double> ratios, backups, copies, rotations;
+        for (int d = 1; d <= Destinations; ++d) bases.push_back(FillDestination(host_, root_, d, database));
+        std::vector<double> ratios, backups, copies;
         for (int run = 0; run < runs; ++run) {
             double start = Now();
             RunBackup(false, database.c_str(), GetState().prefixOnSave);
@@ -78,20 +85,126 @@ public:
             ratios.push_back(backup / copy);
             backups.push_back(backup);
             copies.push_back(copy);
-            for (const std::string& base : bases) {
-                start = Now();
-                RotateBackups(KeepCount, base.c_str());
-                rotations.push_back(Now() - start);
-                CopyFileA(database.c_str(), (base + "0").c_str(), FALSE);
-            }
         }
-        return {Median(ratios), Median(backups), Median(copies), Median(rotations)};
+        return {Median(ratios), Median(backups), Median(copies)};
     }
 
 private:
     std::string root_;
     TestHost& host_;
 };
+
+// The file-system calls Quillvane.dll makes, by function, while counting is on.
+std::map<std::string, int> fileSystemCalls;
+bool counting = false;
+
+template <class Function>
+Function realFunction;
+
+void Count(const char* name) {
+    if (counting) ++fileSystemCalls[name];
+}
+
+BOOL __stdcall CountedCopyFile(const char* from, const char* to, BOOL failIfExists) {
+    Count("CopyFileA");
+    return realFunction<decltype(&CopyFileA)>(from, to, failIfExists);
+}
+BOOL __stdcall CountedMoveFile(const char* from, const char* to) {
+    Count("MoveFileA");
+    return realFunction<decltype(&MoveFileA)>(from, to);
+}
+BOOL __stdcall CountedMoveFileEx(const char* from, const char* to, DWORD flags) {
+    Count("MoveFileExA");
+    return realFunction<decltype(&MoveFileExA)>(from, to, flags);
+}
+BOOL __stdcall CountedDeleteFile(const char* path) {
+    Count("DeleteFileA");
+    return realFunction<decltype(&DeleteFileA)>(path);
+}
+DWORD __stdcall CountedGetFileAttributes(const char* path) {
+    Count("GetFileAttributesA");
+    return realFunction<decltype(&GetFileAttributesA)>(path);
+}
+BOOL __stdcall CountedSetFileAttributes(const char* path, DWORD attributes) {
+    Count("SetFileAttributesA");
+    return realFunction<decltype(&SetFileAttributesA)>(path, attributes);
+}
+BOOL __stdcall CountedCreateDirectory(const char* path, SECURITY_ATTRIBUTES* security) {
+    Count("CreateDirectoryA");
+    return realFunction<decltype(&CreateDirectoryA)>(path, security);
+}
+HANDLE __stdcall CountedFindFirstFile(const char* pattern, WIN32_FIND_DATAA* found) {
+    Count("FindFirstFileA");
+    return realFunction<decltype(&FindFirstFileA)>(pattern, found);
+}
+
+// Hooks one import of the DLL, if it has it; the real function is called on.
+template <class Function>
+void HookImport(std::vector<ImportHook>& hooks, HMODULE module, const char* name, Function counted) {
+    hooks.emplace_back(module, "kernel32.dll", name, reinterpret_cast<void*>(counted));
+    if (hooks.back().Installed()) realFunction<Function> = reinterpret_cast<Function>(hooks.back().Original());
+}
+
+// The fewest calls the scheme needs per destination: the copy, one rename
+// per kept generation (the oldest set aside, the others moved up), the
+// final rename, the delete of the set-aside oldest and one look at the new
+// copy's attributes; one more to clear a read-only attribute.
+int MinimumCalls(bool readOnly) {
+    return 1 + KeepCount + 1 + 1 + 1 + (readOnly ? 1 : 0);
+}
+
+// Two runs on demand through the real DLL; the second, in the steady state, is counted.
+void CountFileSystemCalls(const std::string& root, bool readOnly) {
+    std::string folder = root + (readOnly ? "\\CountReadOnly" : "\\Count");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    TestHost host(folder + "\\KeePass.ini", {});
+    host.SetExecutablePath(folder + "\\KeePass.exe");
+    host.Config().SetText("Quillvane.KeepXBackups", std::to_string(KeepCount));
+    std::string database = folder + "\\Passwords.kdb";
+    WriteDatabase(database, 1);
+    for (int d = 1; d <= Destinations; ++d) FillDestination(host, folder, d, database);
+    if (readOnly) SetFileAttributesA(database.c_str(), FILE_ATTRIBUTE_READONLY);
+    PluginLoader loader;
+    if (!loader.Load(PluginBesideExecutable())) {
+        fprintf(stderr, "Quillvane.dll not found beside this program: no call count\n");
+        return;
+    }
+    fileSystemCalls.clear();
+    {
+        // The hooks patch the DLL's import table: gone before the DLL is unloaded.
+        MessageBoxRecorder boxes(loader.Module());
+        std::vector<ImportHook> hooks;
+        HMODULE module = loader.Module();
+        HookImport(hooks, module, "CopyFileA", &CountedCopyFile);
+        HookImport(hooks, module, "MoveFileA", &CountedMoveFile);
+        HookImport(hooks, module, "MoveFileExA", &CountedMoveFileEx);
+        HookImport(hooks, module, "DeleteFileA", &CountedDeleteFile);
+        HookImport(hooks, module, "GetFileAttributesA", &CountedGetFileAttributes);
+        HookImport(hooks, module, "SetFileAttributesA", &CountedSetFileAttributes);
+        HookImport(hooks, module, "CreateDirectoryA", &CountedCreateDirectory);
+        HookImport(hooks, module, "FindFirstFileA", &CountedFindFirstFile);
+        loader.Create(&host);
+        loader.Send(MsgInitialise);
+        LPARAM path = reinterpret_cast<LPARAM>(database.c_str());
+        loader.Send(MsgBackupNow, path);
+        counting = true;
+        loader.Send(MsgBackupNow, path);
+        counting = false;
+        if (boxes.Boxes().size() != 2 || boxes.Boxes().back().text != "Backup finished successfully.")
+            fprintf(stderr, "a counted backup run did not succeed; its count does not count\n");
+    }
+    loader.Shutdown();
+    SetFileAttributesA(database.c_str(), FILE_ATTRIBUTE_NORMAL);
+    int total = 0;
+    std::string detail;
+    for (const auto& [name, calls] : fileSystemCalls) {
+        total += calls;
+        detail += " " + name + " " + std::to_string(calls / Destinations);
+    }
+    printf("%-21s %6.1f calls per destination (minimum %d):%s\n",
+           readOnly ? "read-only database" : "writable database",
+           static_cast<double>(total) / Destinations, MinimumCalls(readOnly), detail.c_str());
+}
 
 void RemoveTree(const std::string& path) {
     WIN32_FIND_DATAA found;
@@ -138,13 +251,13 @@ int main(int argc, char** argv) {
     lstrcpynA(state.prefixOnSave, Prefix, sizeof state.prefixOnSave);
 
     printf("%d runs each, %d destinations, keep count %d\n", runs, Destinations, KeepCount);
-    printf("%8s  %12s  %12s  %8s  %22s\n", "database", "backup run", "CopyFileA", "ratio", "rotation/destination");
+    printf("%8s  %12s  %12s  %8s\n", "database", "backup run", "CopyFileA", "ratio");
     Bench bench(root, host);
     int status = 0;
     for (size_t megabytes : sizes) {
         Figures f = bench.Measure(megabytes, runs);
-        printf("%5u MB  %9.1f ms  %9.1f ms  %8.3f  %19.3f ms\n", static_cast<unsigned>(megabytes),
-               f.backupSeconds * 1000, f.copySeconds * 1000, f.ratio, f.rotationSeconds * 1000);
+        printf("%5u MB  %9.1f ms  %9.1f ms  %8.3f\n", static_cast<unsigned>(megabytes), f.backupSeconds * 1000,
+               f.copySeconds * 1000, f.ratio);
         if (!boxes.Boxes().empty() || host.StatusTexts().empty() ||
             host.StatusTexts().back() != "Backup finished successfully.") {
             fprintf(stderr, "a backup run did not succeed; the figures above do not count\n");
@@ -152,6 +265,10 @@ int main(int argc, char** argv) {
         }
     }
     state.hostApi = nullptr;
+    printf("File-system calls of Quillvane.dll in one backup run, %d destinations, keep count %d, "
+           "every generation there:\n", Destinations, KeepCount);
+    CountFileSystemCalls(root, false);
+    CountFileSystemCalls(root, true);
     RemoveTree(root);
     return status;
 }

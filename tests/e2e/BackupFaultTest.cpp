@@ -113,6 +113,22 @@ TEST_F(BackupUnderFaults, DestinationFolderThatIsARegularFileIsLeftAloneAndOther
     EXPECT_EQ(ReadFolder(copies), Rotated());
 }
 
+TEST_F(BackupUnderFaults, ParentFolderThatIsARegularFileFailsTheCreationAndOtherDestinationsStillRotate) {
+    StoreDestination(1, InTestDir("Plain\\Deeper"));
+    StoreDestination(2, InTestDir("Backups"));
+    WriteFile(InTestDir("Plain"), "not a folder");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    std::string missing = InTestDir("Plain\\Deeper\\SavedDBs");
+    EXPECT_EQ(Events(), (std::vector<std::string>{
+                            StatusEvent(BuiltIn(40016)),
+                            BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(missing)),
+                            StatusEvent(BuiltIn(40037)), ErrorBoxEvent(CopyFailedText(missing + "\\" + Stem + "0")),
+                            StatusEvent(BackedUpText(1)), StatusEvent(BuiltIn(40013))}));
+    EXPECT_EQ(ReadFile(InTestDir("Plain")), "not a folder");
+    EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
 // What a run that was stopped half-way may leave: its unfinished copy and the
 // oldest generation it had set aside.
 class BackupAfterStoppedRun : public BackupUnderFaults {
@@ -137,6 +153,18 @@ TEST_F(BackupAfterStoppedRun, FailedRunPutsTheSetAsideGenerationBackAndLeavesNoT
 TEST_F(BackupAfterStoppedRun, SuccessfulRunRotatesAndLeavesNoTemporaryFile) {
     ASSERT_NO_FATAL_FAILURE(Start());
     Save();
+    EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
+// A read-only database killed between its copy and the clearing of the
+// copy's attribute, or leftovers of an older version: read-only leftovers
+// are cleared as well.
+TEST_F(BackupAfterStoppedRun, ReadOnlyLeftoversAreClearedAndTheRunRotates) {
+    for (const char* suffix : {"new.quillvane-tmp", "old.quillvane-tmp"})
+        SetFileAttributesA((copies + "\\" + Stem + suffix).c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    EXPECT_EQ(Events().back(), StatusEvent(BuiltIn(40014)));
     EXPECT_EQ(ReadFolder(copies), Rotated());
 }
 

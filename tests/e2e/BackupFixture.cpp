@@ -30,6 +30,21 @@ void BackupFixture::Start(std::vector<std::string> arguments) {
     };
 }
 
+void BackupFixture::TearDown() {
+    if (!startingDirectory_.empty()) SetCurrentDirectoryA(startingDirectory_.c_str());
+    PluginTest::TearDown();
+}
+
+void BackupFixture::StartWithCurrentDirectory(const std::string& during, const std::string& later,
+                                              std::vector<std::string> arguments) {
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    startingDirectory_ = current;
+    ASSERT_TRUE(SetCurrentDirectoryA(during.c_str())) << during;
+    ASSERT_NO_FATAL_FAILURE(Start(std::move(arguments)));
+    ASSERT_TRUE(SetCurrentDirectoryA(later.c_str())) << later;
+}
+
 void BackupFixture::StoreDestination(int number, const std::string& destination) {
     Store("Quillvane.Destination." + std::to_string(number), destination);
 }

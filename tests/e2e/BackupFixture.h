@@ -15,8 +15,14 @@ class BackupFixture : public PluginTest {
 protected:
     void SetUp() override;
 
+    void TearDown() override;
+
     // Starts the plug-in (which loads the settings stored so far) and records from here on.
     void Start(std::vector<std::string> arguments = {});
+    // Starts it with `during` as the current directory while it initialises,
+    // then makes `later` current, as the host's file dialogs do.
+    void StartWithCurrentDirectory(const std::string& during, const std::string& later,
+                                   std::vector<std::string> arguments = {});
 
     void Store(const std::string& key, const std::string& value) { host.Config().SetText(key, value); }
     void StoreDestination(int number, const std::string& destination);
@@ -40,6 +46,7 @@ protected:
 
 private:
     std::vector<std::string> events_;
+    std::string startingDirectory_;
 };
 
 std::string StatusEvent(const std::string& text);

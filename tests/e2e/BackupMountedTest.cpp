@@ -78,4 +78,21 @@ TEST_F(BackupRunMounted, DriveRootTakesTheCopyDirectlyAtTheRoot) {
     DeleteFileA(copy.c_str());
 }
 
+TEST_F(BackupRunMounted, MissingFoldersOnAShareAreCreatedOnTheShare) {
+    std::string share = PreparedFolder("QV_UNC_SHARE");
+    if (share.empty()) GTEST_SKIP() << "no share: run through the ctest entry e2e_tests_mounted";
+    RemoveTree(share + "\\Backups");
+    StoreDestination(1, share + "\\Backups");
+    MakeDirectory(InTestDir("Current"));
+    ASSERT_NO_FATAL_FAILURE(StartWithCurrentDirectory(InTestDir("Current"), InTestDir("Current")));
+    Save();
+    std::string copies = share + "\\Backups\\SavedDBs";
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
+                                                  BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(copies)),
+                                                  StatusEvent(BackedUpText(0)), StatusEvent(BuiltIn(40014))}));
+    EXPECT_EQ(ReadFolder(copies), (FolderContent{{"Backup_of_Passwords.kdb-0", ReadFile(databasePath)}}));
+    EXPECT_TRUE(ListDirectory(InTestDir("Current")).empty()) << "something was created in the current folder";
+    RemoveTree(share + "\\Backups");
+}
+
 }  // namespace

@@ -45,6 +45,9 @@ protected:
     // Starts the plug-in with ShellExecuteA answered by the test.
     void StartAnswering(std::vector<std::string> arguments = {}) {
         ASSERT_NO_FATAL_FAILURE(Start(std::move(arguments)));
+        ASSERT_NO_FATAL_FAILURE(AnswerShellExecuteCalls());
+    }
+    void AnswerShellExecuteCalls() {
         shellHook = ImportHook(loader.Module(), "shell32.dll", "ShellExecuteA",
                                reinterpret_cast<void*>(&AnswerShellExecute));
         ASSERT_TRUE(shellHook.Installed());
@@ -142,6 +145,41 @@ TEST_F(ExternalProgram, OnlySuccessfulCopiesStartTheProgram) {
     ASSERT_EQ(shellCalls.size(), 1u);
     EXPECT_EQ(shellCalls[0].parameters, "\"" + Copy("Two") + "\"");
 }
+
+// A program path still relative after expansion: from the command line it
+// lies below the folder current while the host started, from the store below
+// the host's program folder; the folder current at the save plays no part.
+struct RelativeProgramCase {
+    const char* what;
+    bool fromCommandLine;
+    const char* expectedBase;  // below the test folder: "" is the host's program folder
+};
+
+void PrintTo(const RelativeProgramCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ExternalProgramRelative : public ExternalProgram, public ::testing::WithParamInterface<RelativeProgramCase> {};
+
+TEST_P(ExternalProgramRelative, StartsTheProgramByItsAbsolutePath) {
+    MakeDirectory(InTestDir("Start"));
+    MakeDirectory(InTestDir("Later"));
+    std::vector<std::string> arguments;
+    if (GetParam().fromCommandLine)
+        arguments.push_back("-quillvane.prog:Tools\\after backup.exe");
+    else
+        Store("Quillvane.ExtPrgPath", "Tools\\after backup.exe");
+    ASSERT_NO_FATAL_FAILURE(StartWithCurrentDirectory(InTestDir("Start"), InTestDir("Later"), arguments));
+    ASSERT_NO_FATAL_FAILURE(AnswerShellExecuteCalls());
+    Save();
+    std::string base = *GetParam().expectedBase ? InTestDir(GetParam().expectedBase) : TestDir();
+    ASSERT_EQ(shellCalls.size(), 2u);
+    for (const ShellCall& call : shellCalls) EXPECT_EQ(call.file, "\"" + base + "\\Tools\\after backup.exe\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ExternalProgramRelative,
+                         ::testing::Values(RelativeProgramCase{"from the command line", true, "Start"},
+                                           RelativeProgramCase{"from the store", false, ""}));
 
 // The helper program beside the test executable.
 std::string RecordLaunchProgram() {

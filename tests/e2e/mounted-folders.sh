@@ -2,7 +2,8 @@
 # Runs the backup tests that need folders prepared on the Unix side, which a
 # Windows program under Wine cannot make for itself:
 #   - a full disk: a 1 MB tmpfs, mounted when this runs as root;
-#   - a drive letter of its own: a link in the Wine prefix's dosdevices.
+#   - a drive letter of its own: a link in the Wine prefix's dosdevices;
+#   - a share, \\qvserver\qvshare: a link in the prefix's dosdevices/unc.
 # Each test skips with a message when its folder could not be prepared.
 # Usage: mounted-folders.sh EMULATOR E2E_TESTS_EXE
 set -euo pipefail
@@ -12,8 +13,10 @@ tests=$2
 
 work=$(mktemp -d /tmp/qv-mounted.XXXXXX)
 drive_link=""
+unc_server="$WINEPREFIX/dosdevices/unc/qvserver"
 cleanup() {
     if [ -n "$drive_link" ]; then rm -f "$drive_link"; fi
+    rm -rf "$unc_server"
     if mountpoint -q "$work/full"; then umount "$work/full"; fi
     rm -rf "$work"
 }
@@ -22,7 +25,10 @@ trap cleanup EXIT
 # Wine's Z: drive is the Unix root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-mkdir -p "$work/full" "$work/root"
+mkdir -p "$work/full" "$work/root" "$work/share" "$unc_server"
+ln -sfn "$work/share" "$unc_server/qvshare"
+export QV_UNC_SHARE='\\qvserver\qvshare'
+
 if mount -t tmpfs -o size=1m,mode=0777 tmpfs "$work/full" 2>/dev/null; then
     export QV_FULL_DISK=$(windows_path "$work/full")
 else

@@ -190,24 +190,46 @@ void ExpectVariable(SweepCase& sweepCase, const char* name, const std::string& v
                        ::testing::PrintToString(value.substr(0, 300)));
 }
 
-std::string ExpandedDestination(const std::string& destination, const std::string& database) {
+bool IsAbsolute(const std::string& path) {
+    return (!path.empty() && path[0] == '\\') || (path.size() >= 2 && isalpha(static_cast<BYTE>(path[0])) && path[1] == ':');
+}
+
+// Expanded, and a stored relative destination below the host's folder (when there is one).
+std::string ResolvedDestination(const PathCase& pathCase, const std::string& destination) {
     const std::string reference = "%DBDIR%";
-    if (destination.compare(0, reference.size(), reference) != 0) return destination;
-    return DirectoryOf(database) + destination.substr(reference.size());
+    std::string expanded = destination.compare(0, reference.size(), reference) != 0
+                               ? destination
+                               : DirectoryOf(pathCase.database) + destination.substr(reference.size());
+    std::string hostFolder = HostFolderOf(pathCase.executable);
+    if (IsAbsolute(expanded) || hostFolder.empty()) return expanded;
+    return hostFolder + (EndsWithBackslash(hostFolder) ? "" : "\\") + expanded;
+}
+
+// The sweep's destinations differ in letter case nowhere, so trailing backslashes are all that can tell one
+// spelling of a folder from another.
+std::string WithoutTrailingBackslashes(std::string folder) {
+    while (EndsWithBackslash(folder)) folder.pop_back();
+    return folder;
 }
 
 // Each destination the run reports as backed up holds its copy under the
 // name made of the destination, one backslash, the prefix and the file name.
+// A folder listed again is passed over and takes no number.
 void ExpectReportedCopies(SweepCase& sweepCase, const PathCase& pathCase, const KnownTexts& texts) {
-    for (size_t n = 0; n < pathCase.destinations.size(); ++n) {
+    std::vector<std::string> folders;
+    for (const std::string& listed : pathCase.destinations) {
+        std::string destination = ResolvedDestination(pathCase, listed);
+        std::string folder = WithoutTrailingBackslashes(destination);
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        std::string number = std::to_string(folders.size());
+        folders.push_back(folder);
         if (std::find(sweepCase.Events().begin(), sweepCase.Events().end(),
-                      ShownStatus(texts.Filled(40018, std::to_string(n)))) == sweepCase.Events().end())
+                      ShownStatus(texts.Filled(40018, number))) == sweepCase.Events().end())
             continue;
-        std::string destination = ExpandedDestination(pathCase.destinations[n], pathCase.database);
         std::string copy = destination + (EndsWithBackslash(destination) ? "" : "\\") + pathCase.prefix +
                            FileNameOf(pathCase.database) + "-0";
         if (copy.size() < MAX_PATH && !FileExists(copy))
-            sweepCase.Fail("destination #" + std::to_string(n) + " reported, but " + ::testing::PrintToString(copy) +
+            sweepCase.Fail("destination #" + number + " reported, but " + ::testing::PrintToString(copy) +
                            " is missing");
     }
 }
@@ -229,7 +251,7 @@ TEST(BadInputSweep, PathsOfEveryShapeAreCutAndJoinedAsTheirFieldsAllow) {
         for (size_t n = 0; n < pathCase.destinations.size(); ++n) {
             const std::string& destination = pathCase.destinations[n];
             settings.emplace_back("Quillvane.Destination." + std::to_string(n + 1), destination);
-            std::string expanded = ExpandedDestination(destination, pathCase.database);
+            std::string expanded = ResolvedDestination(pathCase, destination);
             MakeFolderFor(sweepCase, DirectoryOf(expanded + "\\" + pathCase.prefix + "x"));
         }
         sweepCase.WriteSettings(settings);

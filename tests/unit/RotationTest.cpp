@@ -94,17 +94,19 @@ struct RotationCase {
     int keepCount;
     Generations before;
     Generations after;
+    int stopped = AllShifted;
 };
 
 void PrintTo(const RotationCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-class RotateBackupsTest : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
+// The run has set the oldest kept generation aside, so its name is free.
+class ShiftGenerationsTest : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
 
-TEST_P(RotateBackupsTest, MovesEachGenerationUpAndDropsTheOldestKept) {
+TEST_P(ShiftGenerationsTest, MovesEachGenerationUpIntoTheFreedNames) {
     Write(GetParam().before);
-    RotateBackups(GetParam().keepCount, Base());
+    EXPECT_EQ(ShiftGenerations(GetParam().keepCount, Base()), GetParam().stopped);
     EXPECT_EQ(Read(), GetParam().after);
 }
 
@@ -115,36 +117,35 @@ Generations TwelveGenerationsRotated() {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    KeepCounts, RotateBackupsTest,
+    KeepCounts, ShiftGenerationsTest,
     ::testing::Values(
-        RotationCase{"keep 3, generations 0 1 2", 3, Holding({0, 1, 2}), {{1, ContentOf(0)}, {2, ContentOf(1)}}},
+        RotationCase{"keep 3, generations 0 1", 3, Holding({0, 1}), {{1, ContentOf(0)}, {2, ContentOf(1)}}},
         RotationCase{"keep 3, only generation 0", 3, Holding({0}), {{1, ContentOf(0)}}},
-        RotationCase{"keep 4, generation 2 missing", 4, Holding({0, 1, 3}), {{1, ContentOf(0)}, {2, ContentOf(1)}}},
+        RotationCase{"keep 4, generation 2 missing", 4, Holding({0, 1}), {{1, ContentOf(0)}, {2, ContentOf(1)}}},
         RotationCase{"keep 1 touches nothing", 1, Holding({0, 1}), Holding({0, 1})},
         RotationCase{"keep 0 touches nothing", 0, Holding({0, 1}), Holding({0, 1})},
         RotationCase{"negative keep touches nothing", -3, Holding({0, 1}), Holding({0, 1})},
         RotationCase{"lowest int touches nothing", INT_MIN, Holding({0, 1}), Holding({0, 1})},
-        RotationCase{"keep 2 is one step", 2, Holding({0, 1}), {{1, ContentOf(0)}}},
-        RotationCase{"keep lowered from 5 to 3", 3, Holding({0, 1, 2, 3, 4}),
+        RotationCase{"keep 2 is one step", 2, Holding({0}), {{1, ContentOf(0)}}},
+        RotationCase{"keep lowered from 5 to 3", 3, Holding({0, 1, 3, 4}),
                      {{1, ContentOf(0)}, {2, ContentOf(1)}, {3, ContentOf(3)}, {4, ContentOf(4)}}},
-        RotationCase{"keep 12, two-digit numbers", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}),
+        RotationCase{"keep 12, two-digit numbers", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
                      TwelveGenerationsRotated()},
-        RotationCase{"keep 1000 stops at generation 999", 1000, Holding({0, 998, 999, 1000}),
+        RotationCase{"keep 1000 stops at generation 999", 1000, Holding({0, 998, 1000}),
                      {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}},
-        RotationCase{"keep 1001 counts as 1000", 1001, Holding({0, 998, 999, 1000}),
+        RotationCase{"keep 1001 counts as 1000", 1001, Holding({0, 998, 1000}),
                      {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}},
-        RotationCase{"highest int counts as 1000", INT_MAX, Holding({0, 998, 999, 1000}),
-                     {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}}));
+        RotationCase{"highest int counts as 1000", INT_MAX, Holding({0, 998, 1000}),
+                     {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}},
+        RotationCase{"oldest kept name still taken moves nothing", 3, Holding({0, 1, 2}), Holding({0, 1, 2}), 1}));
 
-// The run sets the oldest generation aside before it rotates, so what the
-// undo meets never holds the oldest kept name.
 class UndoRotationTest : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
 
 TEST_P(UndoRotationTest, PutsEveryMovedGenerationBack) {
     Write(GetParam().before);
-    RotateBackups(GetParam().keepCount, Base());
-    ASSERT_NE(Read(), GetParam().before) << "the rotation moved nothing to undo";
-    UndoRotation(GetParam().keepCount, Base());
+    int stopped = ShiftGenerations(GetParam().keepCount, Base());
+    ASSERT_NE(Read(), GetParam().before) << "the shift moved nothing to undo";
+    UndoRotation(GetParam().keepCount, Base(), stopped);
     EXPECT_EQ(Read(), GetParam().before);
 }
 

@@ -1,0 +1,49 @@
+#include "backup/AbsolutePath.h"
+
+#include <windows.h>
+
+#include "plugin/AnsiText.h"
+#include "plugin/PluginState.h"
+
+namespace {
+
+std::string commandLineDirectory;
+
+bool IsDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string CurrentDirectory() {
+    std::string directory(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(directory.size()), &directory[0]);
+        if (length < directory.size()) {
+            directory.resize(length);
+            return directory;
+        }
+        directory.resize(length);
+    }
+}
+
+// A folder that could not be told falls back to the host's program folder.
+std::string BaseDirectory(bool fromCommandLine) {
+    if (fromCommandLine && !commandLineDirectory.empty()) return commandLineDirectory;
+    return GetState().keePassDir;
+}
+
+}  // namespace
+
+bool IsAbsolutePath(const char* path) {
+    return path[0] == '\\' || (IsDriveLetter(path[0]) && path[1] == ':');
+}
+
+void RememberCommandLineDirectory() {
+    commandLineDirectory = CurrentDirectory();
+}
+
+std::string AbsolutePath(const std::string& path, bool fromCommandLine) {
+    if (path.empty() || IsAbsolutePath(path.c_str())) return path;
+    std::string base = BaseDirectory(fromCommandLine);
+    if (base.empty()) return path;
+    return EndsWithBackslash(base) ? base + path : base + "\\" + path;
+}

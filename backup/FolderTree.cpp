@@ -1,0 +1,38 @@
+#include "backup/FolderTree.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "backup/AbsolutePath.h"
+#include "plugin/AnsiText.h"
+
+namespace {
+
+const char* AfterBackslash(const char* text) {
+    const char* backslash = FindAnsiChar(text, '\\');
+    return backslash ? backslash + 1 : text + strlen(text);
+}
+
+// Where the first folder that may need creating begins.
+const char* FirstFolder(const char* path) {
+    if (path[0] == '\\' && path[1] == '\\') return AfterBackslash(AfterBackslash(path + 2));
+    if (path[0] == '\\') return path + 1;
+    return path[2] == '\\' ? path + 3 : path + 2;
+}
+
+bool IsFolder(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool CreateFolderTree(const std::string& path) {
+    if (!IsAbsolutePath(path.c_str())) return false;
+    // A folder that is already there answers "exists", which is no failure.
+    for (const char* p = FindAnsiChar(FirstFolder(path.c_str()), '\\'); p; p = FindAnsiChar(p + 1, '\\'))
+        CreateDirectoryA(std::string(path.c_str(), p).c_str(), nullptr);
+    CreateDirectoryA(path.c_str(), nullptr);
+    return IsFolder(path);
+}
