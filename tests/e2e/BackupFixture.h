@@ -62,3 +62,14 @@ std::string CreateQuestionText(const std::string& directory);
 FolderContent ReadFolder(const std::string& folder);
 // Every directory from the drive down, as CreateDirectoryTree would.
 void MakeDirectories(const std::string& path);
+
+// Where a relative path came from, and the folder it must end up below.
+struct RelativePathCase {
+    const char* what;
+    bool fromCommandLine;
+    const char* expectedBase;  // below the test folder: "" is the host's program folder
+};
+
+inline void PrintTo(const RelativePathCase& c, std::ostream* out) {
+    *out << c.what;
+}

@@ -41,18 +41,7 @@ TEST_F(BackupSameFolder, OneFolderUnderThreeSpellingsRotatesOncePerSave) {
     EXPECT_EQ(ReadFolder(InTestDir("Other\\SavedDBs")), twoVersions);
 }
 
-// The folder current while the host starts, and the one its file dialogs make current later.
-struct RelativeCase {
-    const char* what;
-    bool fromCommandLine;
-    const char* expectedBase;  // below the test folder: "" is the host's program folder
-};
-
-void PrintTo(const RelativeCase& c, std::ostream* out) {
-    *out << c.what;
-}
-
-class BackupRelativeDestination : public BackupFixture, public ::testing::WithParamInterface<RelativeCase> {};
+class BackupRelativeDestination : public BackupFixture, public ::testing::WithParamInterface<RelativePathCase> {};
 
 TEST_P(BackupRelativeDestination, ResolvesAgainstItsOwnFolderAndNothingAppearsInTheLaterCurrentOne) {
     MakeDirectory(InTestDir("Start"));
@@ -74,7 +63,7 @@ TEST_P(BackupRelativeDestination, ResolvesAgainstItsOwnFolderAndNothingAppearsIn
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, BackupRelativeDestination,
-                         ::testing::Values(RelativeCase{"from the command line", true, "Start"},
-                                           RelativeCase{"from the store", false, ""}));
+                         ::testing::Values(RelativePathCase{"from the command line", true, "Start"},
+                                           RelativePathCase{"from the store", false, ""}));
 
 }  // namespace

@@ -149,17 +149,7 @@ TEST_F(ExternalProgram, OnlySuccessfulCopiesStartTheProgram) {
 // A program path still relative after expansion: from the command line it
 // lies below the folder current while the host started, from the store below
 // the host's program folder; the folder current at the save plays no part.
-struct RelativeProgramCase {
-    const char* what;
-    bool fromCommandLine;
-    const char* expectedBase;  // below the test folder: "" is the host's program folder
-};
-
-void PrintTo(const RelativeProgramCase& c, std::ostream* out) {
-    *out << c.what;
-}
-
-class ExternalProgramRelative : public ExternalProgram, public ::testing::WithParamInterface<RelativeProgramCase> {};
+class ExternalProgramRelative : public ExternalProgram, public ::testing::WithParamInterface<RelativePathCase> {};
 
 TEST_P(ExternalProgramRelative, StartsTheProgramByItsAbsolutePath) {
     MakeDirectory(InTestDir("Start"));
@@ -178,8 +168,8 @@ TEST_P(ExternalProgramRelative, StartsTheProgramByItsAbsolutePath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ExternalProgramRelative,
-                         ::testing::Values(RelativeProgramCase{"from the command line", true, "Start"},
-                                           RelativeProgramCase{"from the store", false, ""}));
+                         ::testing::Values(RelativePathCase{"from the command line", true, "Start"},
+                                           RelativePathCase{"from the store", false, ""}));
 
 // The helper program beside the test executable.
 std::string RecordLaunchProgram() {

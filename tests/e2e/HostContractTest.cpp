@@ -246,22 +246,20 @@ TEST_F(HostContractBackup, WriteNoticeInsideReleaseChangesNothing) {
     EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 1u);
 }
 
+// Both switches start on; each round flips them, restarts and reads them back.
 TEST_F(HostContractBackup, SwitchesAreStoredAsTrueAndFalseAndReadBackAfterARestart) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    loader.ChooseMenuEntry(EntryBackupOnSave);
-    loader.ChooseMenuEntry(EntryBackupOnOpen);
-    EXPECT_EQ(host.Config().Text("Quillvane.BackupOnSave"), "False");
-    EXPECT_EQ(host.Config().Text("Quillvane.BackupOnOpen"), "False");
-    StopPlugin();
-    ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
-    EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 0u);
-    loader.ChooseMenuEntry(EntryBackupOnSave);
-    loader.ChooseMenuEntry(EntryBackupOnOpen);
-    EXPECT_EQ(host.Config().Text("Quillvane.BackupOnSave"), "True");
-    EXPECT_EQ(host.Config().Text("Quillvane.BackupOnOpen"), "True");
-    StopPlugin();
-    ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);
-    EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, 1u);
+    for (const std::string stored : {"False", "True"}) {
+        SCOPED_TRACE("stored " + stored);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        loader.ChooseMenuEntry(EntryBackupOnSave);
+        loader.ChooseMenuEntry(EntryBackupOnOpen);
+        EXPECT_EQ(host.Config().Text("Quillvane.BackupOnSave"), stored);
+        EXPECT_EQ(host.Config().Text("Quillvane.BackupOnOpen"), stored);
+        StopPlugin();
+        ASSERT_NO_FATAL_FAILURE(Start());
+        DWORD expected = stored == "True" ? 1 : 0;
+        EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, expected);
+        EXPECT_EQ(MenuEntry(EntryBackupOnOpen).state, expected);
+        StopPlugin();
+    }
 }
