@@ -58,9 +58,7 @@ TEST_F(BackupRunDoubleByte, MissingFoldersWithBackslashSecondBytesAreCreatedWher
     ASSERT_NO_FATAL_FAILURE(StartWithCurrentDirectory(InTestDir("Current"), InTestDir("Current")));
     Save();
     std::string copies = destination + "\\SavedDBs";
-    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
-                                                  BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(copies)),
-                                                  StatusEvent(BackedUpText(0)), StatusEvent(BuiltIn(40014))}));
+    EXPECT_EQ(Events(), OneCopyIntoACreatedFolder(copies));
     EXPECT_EQ(ReadFolder(copies), (FolderContent{{"Backup_of_" + Hyou + ".kdb-0", "double-byte database"}}));
     EXPECT_EQ(ReadFolder(databaseFolder + "\\" + Hyou), (FolderContent{{So, "(folder)"}}));
     EXPECT_TRUE(ListDirectory(InTestDir("Current")).empty()) << "something was created in the current folder";

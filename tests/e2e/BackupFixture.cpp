@@ -90,6 +90,12 @@ std::string CreateQuestionText(const std::string& directory) {
     return Filled(40036, directory);
 }
 
+std::vector<std::string> OneCopyIntoACreatedFolder(const std::string& createdFolder) {
+    return {StatusEvent(BuiltIn(40016)),
+            BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(createdFolder)),
+            StatusEvent(BackedUpText(0)), StatusEvent(BuiltIn(40014))};
+}
+
 FolderContent ReadFolder(const std::string& folder) {
     FolderContent content;
     for (const std::string& name : ListDirectory(folder)) {

@@ -58,6 +58,8 @@ std::string WarningBoxEvent(const std::string& text);
 std::string CopyFailedText(const std::string& newCopy);
 std::string BackedUpText(int destination);
 std::string CreateQuestionText(const std::string& directory);
+// The events of a run with one destination whose missing folder the user let create.
+std::vector<std::string> OneCopyIntoACreatedFolder(const std::string& createdFolder);
 
 FolderContent ReadFolder(const std::string& folder);
 // Every directory from the drive down, as CreateDirectoryTree would.

@@ -55,9 +55,7 @@ TEST_P(BackupRelativeDestination, ResolvesAgainstItsOwnFolderAndNothingAppearsIn
     Save();
     std::string base = *GetParam().expectedBase ? InTestDir(GetParam().expectedBase) : TestDir();
     std::string copies = base + "\\Backups\\SavedDBs";
-    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
-                                                  BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(copies)),
-                                                  StatusEvent(BackedUpText(0)), StatusEvent(BuiltIn(40014))}));
+    EXPECT_EQ(Events(), OneCopyIntoACreatedFolder(copies));
     EXPECT_EQ(ReadFolder(copies), (FolderContent{{std::string(Stem) + "0", ReadFile(databasePath)}}));
     EXPECT_TRUE(ListDirectory(InTestDir("Later")).empty()) << "something was created in the later current folder";
 }

@@ -87,9 +87,7 @@ TEST_F(BackupRunMounted, MissingFoldersOnAShareAreCreatedOnTheShare) {
     ASSERT_NO_FATAL_FAILURE(StartWithCurrentDirectory(InTestDir("Current"), InTestDir("Current")));
     Save();
     std::string copies = share + "\\Backups\\SavedDBs";
-    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
-                                                  BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(copies)),
-                                                  StatusEvent(BackedUpText(0)), StatusEvent(BuiltIn(40014))}));
+    EXPECT_EQ(Events(), OneCopyIntoACreatedFolder(copies));
     EXPECT_EQ(ReadFolder(copies), (FolderContent{{"Backup_of_Passwords.kdb-0", ReadFile(databasePath)}}));
     EXPECT_TRUE(ListDirectory(InTestDir("Current")).empty()) << "something was created in the current folder";
     RemoveTree(share + "\\Backups");
