@@ -1,0 +1,144 @@
+#include "testhost/FileSystemFaults.h"
+
+namespace {
+
+FileSystemFaults* active = nullptr;
+
+template <class Function>
+Function Real(const char* function) {
+    return active->Real<Function>(function);
+}
+
+BOOL __stdcall FaultyCopyFile(const char* from, const char* to, BOOL failIfExists) {
+    if (active->Fails("CopyFileA")) return FALSE;
+    return Real<decltype(&CopyFileA)>("CopyFileA")(from, to, failIfExists);
+}
+
+BOOL __stdcall FaultyMoveFile(const char* from, const char* to) {
+    if (active->Fails("MoveFileA")) return FALSE;
+    return Real<decltype(&MoveFileA)>("MoveFileA")(from, to);
+}
+
+BOOL __stdcall FaultyMoveFileEx(const char* from, const char* to, DWORD flags) {
+    if (active->Fails("MoveFileExA")) return FALSE;
+    return Real<decltype(&MoveFileExA)>("MoveFileExA")(from, to, flags);
+}
+
+BOOL __stdcall FaultyDeleteFile(const char* path) {
+    if (active->Fails("DeleteFileA")) return FALSE;
+    return Real<decltype(&DeleteFileA)>("DeleteFileA")(path);
+}
+
+DWORD __stdcall FaultyGetFileAttributes(const char* path) {
+    if (active->Fails("GetFileAttributesA")) return INVALID_FILE_ATTRIBUTES;
+    return Real<decltype(&GetFileAttributesA)>("GetFileAttributesA")(path);
+}
+
+BOOL __stdcall FaultySetFileAttributes(const char* path, DWORD attributes) {
+    if (active->Fails("SetFileAttributesA")) return FALSE;
+    return Real<decltype(&SetFileAttributesA)>("SetFileAttributesA")(path, attributes);
+}
+
+BOOL __stdcall FaultyCreateDirectory(const char* path, SECURITY_ATTRIBUTES* security) {
+    if (active->Fails("CreateDirectoryA")) return FALSE;
+    return Real<decltype(&CreateDirectoryA)>("CreateDirectoryA")(path, security);
+}
+
+HANDLE __stdcall FaultyFindFirstFile(const char* pattern, WIN32_FIND_DATAA* found) {
+    if (active->Fails("FindFirstFileA")) return INVALID_HANDLE_VALUE;
+    return Real<decltype(&FindFirstFileA)>("FindFirstFileA")(pattern, found);
+}
+
+HANDLE __stdcall FaultyCreateFile(const char* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                                  DWORD disposition, DWORD flags, HANDLE model) {
+    if (active->Fails("CreateFileA")) return INVALID_HANDLE_VALUE;
+    HANDLE file = Real<decltype(&CreateFileA)>("CreateFileA")(path, access, share, security, disposition, flags, model);
+    if (file != INVALID_HANDLE_VALUE) active->RememberHandle(file);
+    return file;
+}
+
+BOOL __stdcall FaultyFlushFileBuffers(HANDLE file) {
+    if (active->Fails("FlushFileBuffers")) return FALSE;
+    return Real<decltype(&FlushFileBuffers)>("FlushFileBuffers")(file);
+}
+
+// Only the handles of files the module opened count: its runtime closes others.
+BOOL __stdcall FaultyCloseHandle(HANDLE handle) {
+    auto close = Real<decltype(&CloseHandle)>("CloseHandle");
+    if (!active->IsFileHandle(handle)) return close(handle);
+    active->ForgetHandle(handle);
+    if (!active->Fails("CloseHandle")) return close(handle);
+    DWORD error = GetLastError();
+    close(handle);
+    SetLastError(error);
+    return FALSE;
+}
+
+struct Replacement {
+    const char* function;
+    void* replacement;
+};
+
+const Replacement Replacements[] = {
+    {"CopyFileA", reinterpret_cast<void*>(&FaultyCopyFile)},
+    {"MoveFileA", reinterpret_cast<void*>(&FaultyMoveFile)},
+    {"MoveFileExA", reinterpret_cast<void*>(&FaultyMoveFileEx)},
+    {"DeleteFileA", reinterpret_cast<void*>(&FaultyDeleteFile)},
+    {"GetFileAttributesA", reinterpret_cast<void*>(&FaultyGetFileAttributes)},
+    {"SetFileAttributesA", reinterpret_cast<void*>(&FaultySetFileAttributes)},
+    {"CreateDirectoryA", reinterpret_cast<void*>(&FaultyCreateDirectory)},
+    {"FindFirstFileA", reinterpret_cast<void*>(&FaultyFindFirstFile)},
+    {"CreateFileA", reinterpret_cast<void*>(&FaultyCreateFile)},
+    {"FlushFileBuffers", reinterpret_cast<void*>(&FaultyFlushFileBuffers)},
+    {"CloseHandle", reinterpret_cast<void*>(&FaultyCloseHandle)},
+};
+
+}  // namespace
+
+FileSystemFaults::FileSystemFaults(HMODULE module) {
+    active = this;
+    for (const Replacement& r : Replacements) {
+        ImportHook hook(module, "kernel32.dll", r.function, r.replacement);
+        if (hook.Installed()) hooks_.emplace_back(r.function, std::move(hook));
+    }
+}
+
+FileSystemFaults::~FileSystemFaults() {
+    hooks_.clear();
+    if (active == this) active = nullptr;
+}
+
+std::vector<std::string> FileSystemFaults::Hooked() const {
+    std::vector<std::string> names;
+    for (const auto& [name, hook] : hooks_) names.push_back(name);
+    return names;
+}
+
+bool FileSystemFaults::Fails(const char* function) {
+    calls_.push_back(function);
+    int number = static_cast<int>(calls_.size());
+    if (number < firstFailing_ || number > lastFailing_) return false;
+    SetLastError(error_);
+    return true;
+}
+
+void FileSystemFaults::Arm(int first, int last, DWORD error) {
+    firstFailing_ = first;
+    lastFailing_ = last;
+    error_ = error;
+}
+
+void* FileSystemFaults::Original(const char* function) const {
+    for (const auto& [name, hook] : hooks_)
+        if (name == function) return hook.Original();
+    return nullptr;
+}
+
+const char* ErrorName(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED: return "ERROR_ACCESS_DENIED";
+        case ERROR_SHARING_VIOLATION: return "ERROR_SHARING_VIOLATION";
+        case ERROR_DISK_FULL: return "ERROR_DISK_FULL";
+        default: return "another error";
+    }
+}

@@ -1,0 +1,59 @@
+// Hooks on the file-system functions that one loaded module imports: while
+// installed they log the module's calls in order and can make chosen calls
+// fail without doing anything, with a chosen last error, as a locked file, a
+// full disk or a pulled-out stick would.  One instance at a time.
+#pragma once
+
+#include <windows.h>
+
+#include <climits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testhost/ImportHook.h"
+
+class FileSystemFaults {
+public:
+    explicit FileSystemFaults(HMODULE module);
+    ~FileSystemFaults();
+    FileSystemFaults(const FileSystemFaults&) = delete;
+    FileSystemFaults& operator=(const FileSystemFaults&) = delete;
+
+    // Calls are numbered from 1 since the last ClearCalls.
+    void FailCall(int number, DWORD error) { Arm(number, number, error); }
+    void FailFromCall(int number, DWORD error) { Arm(number, INT_MAX, error); }
+    void Heal() { Arm(0, -1, ERROR_SUCCESS); }
+    void ClearCalls() { calls_.clear(); }
+
+    // "CopyFileA", "MoveFileA", ... in the order made, failed ones included.
+    const std::vector<std::string>& Calls() const { return calls_; }
+    // The imports found and hooked.
+    std::vector<std::string> Hooked() const;
+
+    // Counts the call; true when it is to fail (its last error already set).
+    bool Fails(const char* function);
+    // A failing CloseHandle still closes: a handle cannot be left open by a
+    // failure, and a leaked one would lock the file for every later run.
+    void ForgetHandle(HANDLE handle) { files_.erase(handle); }
+    void RememberHandle(HANDLE handle) { files_.insert(handle); }
+    bool IsFileHandle(HANDLE handle) const { return files_.count(handle) != 0; }
+
+    template <class Function>
+    Function Real(const char* function) const {
+        return reinterpret_cast<Function>(Original(function));
+    }
+
+private:
+    void Arm(int first, int last, DWORD error);
+    void* Original(const char* function) const;
+
+    std::vector<std::pair<std::string, ImportHook>> hooks_;
+    std::vector<std::string> calls_;
+    std::set<HANDLE> files_;
+    int firstFailing_ = 0;
+    int lastFailing_ = -1;
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+const char* ErrorName(DWORD error);
