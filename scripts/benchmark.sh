@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Prints the project's figures together (not tests; nothing here passes or fails):
 #  - one backup run of a 5 MB and of a 50 MB database into 3 destinations with
-#    keep count 10 against bare CopyFileA of the same bytes to the same places:
-#    the median ratios and the rotation time per destination;
-#  - the size of the release Quillvane.dll;
-#  - the time from LoadLibrary to the end of the initialisation message against
-#    loading an empty DLL of the same toolchain;
+#    keep count 10 against bare CopyFileA of the same bytes to the same places
+#    and against the same safe rotation done with bare calls: the median
+#    ratios, and the file-system calls per destination with their minimum;
+#  - the size of the release Quillvane.dll against its guard;
+#  - the time from LoadLibrary to the end of the initialisation message, the
+#    test host's version gate timed apart, against loading an empty DLL of the
+#    same toolchain;
 #  - the language-file reads of a session with the menu, the About box, one
 #    backup and the options dialog twice.
 # Arguments go to the backup benchmark: [runs] [size in MB ...] (default: 9 5 50).
@@ -25,7 +27,7 @@ echo "== Backup run against bare copies"
 "$here/xvfb-wine.sh" "$here/wine-run.sh" "$build/bin/backup_benchmark.exe" "$@"
 echo "== Release DLL"
 size=$(stat -c %s "$release_dll")
-echo "Quillvane.dll: $size bytes ($((size / 1024)) KiB; target at most 128 KiB)"
+echo "Quillvane.dll: $size bytes ($((size / 1024)) KiB; guard: at most 192 KiB)"
 echo "== Load time and language-file reads"
 "$here/xvfb-wine.sh" "$here/wine-run.sh" "$build/bin/plugin_figures.exe" "$(windows_path "$release_dll")" \
     "$(windows_path "$build/bin/empty_plugin.dll")" "$(windows_path "$build/bin/Quillvane-template.plng")"

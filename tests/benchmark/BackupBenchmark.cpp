@@ -1,6 +1,8 @@
 // Times one backup run into three destinations with keep count 10 against
-// bare CopyFileA of the same bytes to the same places, in the same process,
-// and prints, per database size, the median ratio of the two.  Then counts the
+// bare CopyFileA of the same bytes to the same places, and against the same
+// safe rotation done with bare calls into folders of the same shape, in the
+// same process, and prints, per database size, the median ratios.  The second
+// ratio is the plug-in's own overhead.  Then counts the
 // file-system calls that Quillvane.dll (beside this program) makes per
 // destination in the same steady state, through hooks on its imports, beside
 // the fewest its scheme needs.  Not a test: it asserts nothing.
@@ -11,15 +13,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
-
-#include <map>
 
 #include "backup/BackupRun.h"
 #include "backup/Rotation.h"
 #include "plugin/PluginState.h"
-#include "testhost/ImportHook.h"
+#include "testhost/FileSystemFaults.h"
 #include "testhost/MessageBoxRecorder.h"
 #include "testhost/PluginLoader.h"
 #include "testhost/TestHost.h"
@@ -48,20 +49,42 @@ void WriteDatabase(const std::string& path, size_t megabytes) {
 }
 
 struct Figures {
-    double ratio;
+    double copyRatio;
+    double rotationRatio;
     double backupSeconds;
     double copySeconds;
+    double rotationSeconds;
 };
 
 // Steady state: every generation the keep count allows is there.
-std::string FillDestination(TestHost& host, const std::string& root, int number, const std::string& database) {
-    std::string destination = root + "\\Destination" + std::to_string(number);
+std::string FillFolder(const std::string& destination, const std::string& database) {
     CreateDirectoryA(destination.c_str(), nullptr);
     CreateDirectoryA((destination + "\\SavedDBs").c_str(), nullptr);
-    host.Config().SetText("Quillvane.Destination." + std::to_string(number), destination);
     std::string base = destination + "\\" + Prefix + "Passwords.kdb-";
     for (int g = 0; g < KeepCount; ++g) CopyFileA(database.c_str(), GenerationName(base.c_str(), g).c_str(), FALSE);
     return base;
+}
+
+std::string FillDestination(TestHost& host, const std::string& root, int number, const std::string& database) {
+    std::string destination = root + "\\Destination" + std::to_string(number);
+    host.Config().SetText("Quillvane.Destination." + std::to_string(number), destination);
+    return FillFolder(destination, database);
+}
+
+// The safe rotation with nothing but its calls: the copy under a temporary
+// name, flushed to disk, the oldest set aside, the others moved up, the copy
+// named generation 0, the set-aside oldest dropped.
+void BareRotation(const std::string& database, const std::string& base) {
+    std::string temporary = base + "new.tmp", setAside = base + "old.tmp";
+    CopyFileA(database.c_str(), temporary.c_str(), FALSE);
+    HANDLE copy = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    FlushFileBuffers(copy);
+    CloseHandle(copy);
+    MoveFileA(GenerationName(base.c_str(), KeepCount - 1).c_str(), setAside.c_str());
+    for (int n = KeepCount - 2; n >= 0; --n)
+        MoveFileA(GenerationName(base.c_str(), n).c_str(), GenerationName(base.c_str(), n + 1).c_str());
+    MoveFileExA(temporary.c_str(), GenerationName(base.c_str(), 0).c_str(), MOVEFILE_WRITE_THROUGH);
+    DeleteFileA(setAside.c_str());
 }
 
 class Bench {
@@ -71,9 +94,12 @@ public:
     Figures Measure(size_t megabytes, int runs) {
         std::string database = root_ + "\\Passwords.kdb";
         WriteDatabase(database, megabytes);
-        std::vector<std::string> bases;
-        for (int d = 1; d <= Destinations; ++d) bases.push_back(FillDestination(host_, root_, d, database));
-        std::vector<double> ratios, backups, copies;
+        std::vector<std::string> bases, bareBases;
+        for (int d = 1; d <= Destinations; ++d) {
+            bases.push_back(FillDestination(host_, root_, d, database));
+            bareBases.push_back(FillFolder(root_ + "\\Bare" + std::to_string(d), database));
+        }
+        std::vector<double> copyRatios, rotationRatios, backups, copies, rotations;
         for (int run = 0; run < runs; ++run) {
             double start = Now();
             RunBackup(false, database.c_str(), GetState().prefixOnSave);
@@ -82,11 +108,16 @@ public:
             for (const std::string& base : bases)
                 CopyFileA(database.c_str(), (base + "0").c_str(), FALSE);
             double copy = Now() - start;
-            ratios.push_back(backup / copy);
+            start = Now();
+            for (const std::string& base : bareBases) BareRotation(database, base);
+            double rotation = Now() - start;
+            copyRatios.push_back(backup / copy);
+            rotationRatios.push_back(backup / rotation);
             backups.push_back(backup);
             copies.push_back(copy);
+            rotations.push_back(rotation);
         }
-        return {Median(ratios), Median(backups), Median(copies)};
+        return {Median(copyRatios), Median(rotationRatios), Median(backups), Median(copies), Median(rotations)};
     }
 
 private:
@@ -94,63 +125,13 @@ private:
     TestHost& host_;
 };
 
-// The file-system calls Quillvane.dll makes, by function, while counting is on.
-std::map<std::string, int> fileSystemCalls;
-bool counting = false;
-
-template <class Function>
-Function realFunction;
-
-void Count(const char* name) {
-    if (counting) ++fileSystemCalls[name];
-}
-
-BOOL __stdcall CountedCopyFile(const char* from, const char* to, BOOL failIfExists) {
-    Count("CopyFileA");
-    return realFunction<decltype(&CopyFileA)>(from, to, failIfExists);
-}
-BOOL __stdcall CountedMoveFile(const char* from, const char* to) {
-    Count("MoveFileA");
-    return realFunction<decltype(&MoveFileA)>(from, to);
-}
-BOOL __stdcall CountedMoveFileEx(const char* from, const char* to, DWORD flags) {
-    Count("MoveFileExA");
-    return realFunction<decltype(&MoveFileExA)>(from, to, flags);
-}
-BOOL __stdcall CountedDeleteFile(const char* path) {
-    Count("DeleteFileA");
-    return realFunction<decltype(&DeleteFileA)>(path);
-}
-DWORD __stdcall CountedGetFileAttributes(const char* path) {
-    Count("GetFileAttributesA");
-    return realFunction<decltype(&GetFileAttributesA)>(path);
-}
-BOOL __stdcall CountedSetFileAttributes(const char* path, DWORD attributes) {
-    Count("SetFileAttributesA");
-    return realFunction<decltype(&SetFileAttributesA)>(path, attributes);
-}
-BOOL __stdcall CountedCreateDirectory(const char* path, SECURITY_ATTRIBUTES* security) {
-    Count("CreateDirectoryA");
-    return realFunction<decltype(&CreateDirectoryA)>(path, security);
-}
-HANDLE __stdcall CountedFindFirstFile(const char* pattern, WIN32_FIND_DATAA* found) {
-    Count("FindFirstFileA");
-    return realFunction<decltype(&FindFirstFileA)>(pattern, found);
-}
-
-// Hooks one import of the DLL, if it has it; the real function is called on.
-template <class Function>
-void HookImport(std::vector<ImportHook>& hooks, HMODULE module, const char* name, Function counted) {
-    hooks.emplace_back(module, "kernel32.dll", name, reinterpret_cast<void*>(counted));
-    if (hooks.back().Installed()) realFunction<Function> = reinterpret_cast<Function>(hooks.back().Original());
-}
-
-// The fewest calls the scheme needs per destination: the copy, one rename
-// per kept generation (the oldest set aside, the others moved up), the
-// final rename, the delete of the set-aside oldest and one look at the new
-// copy's attributes; one more to clear a read-only attribute.
+// The fewest calls the scheme needs per destination: the copy, one look at
+// its attributes, its flush (open, flush, close), one rename per kept
+// generation (the oldest set aside, the others moved up), the final rename
+// and the delete of the set-aside oldest; one more to clear a read-only
+// attribute.
 int MinimumCalls(bool readOnly) {
-    return 1 + KeepCount + 1 + 1 + 1 + (readOnly ? 1 : 0);
+    return 1 + 1 + 3 + KeepCount + 1 + 1 + (readOnly ? 1 : 0);
 }
 
 // Two runs on demand through the real DLL; the second, in the steady state, is counted.
@@ -169,27 +150,18 @@ void CountFileSystemCalls(const std::string& root, bool readOnly) {
         fprintf(stderr, "Quillvane.dll not found beside this program: no call count\n");
         return;
     }
-    fileSystemCalls.clear();
+    std::map<std::string, int> fileSystemCalls;
     {
         // The hooks patch the DLL's import table: gone before the DLL is unloaded.
         MessageBoxRecorder boxes(loader.Module());
-        std::vector<ImportHook> hooks;
-        HMODULE module = loader.Module();
-        HookImport(hooks, module, "CopyFileA", &CountedCopyFile);
-        HookImport(hooks, module, "MoveFileA", &CountedMoveFile);
-        HookImport(hooks, module, "MoveFileExA", &CountedMoveFileEx);
-        HookImport(hooks, module, "DeleteFileA", &CountedDeleteFile);
-        HookImport(hooks, module, "GetFileAttributesA", &CountedGetFileAttributes);
-        HookImport(hooks, module, "SetFileAttributesA", &CountedSetFileAttributes);
-        HookImport(hooks, module, "CreateDirectoryA", &CountedCreateDirectory);
-        HookImport(hooks, module, "FindFirstFileA", &CountedFindFirstFile);
+        FileSystemFaults calls(loader.Module());
         loader.Create(&host);
         loader.Send(MsgInitialise);
         LPARAM path = reinterpret_cast<LPARAM>(database.c_str());
         loader.Send(MsgBackupNow, path);
-        counting = true;
+        calls.ClearCalls();
         loader.Send(MsgBackupNow, path);
-        counting = false;
+        for (const std::string& name : calls.Calls()) ++fileSystemCalls[name];
         if (boxes.Boxes().size() != 2 || boxes.Boxes().back().text != "Backup finished successfully.")
             fprintf(stderr, "a counted backup run did not succeed; its count does not count\n");
     }
@@ -251,13 +223,14 @@ int main(int argc, char** argv) {
     lstrcpynA(state.prefixOnSave, Prefix, sizeof state.prefixOnSave);
 
     printf("%d runs each, %d destinations, keep count %d\n", runs, Destinations, KeepCount);
-    printf("%8s  %12s  %12s  %8s\n", "database", "backup run", "CopyFileA", "ratio");
+    printf("%8s  %12s  %12s  %8s  %14s  %8s\n", "database", "backup run", "CopyFileA", "ratio", "bare rotation",
+           "ratio");
     Bench bench(root, host);
     int status = 0;
     for (size_t megabytes : sizes) {
         Figures f = bench.Measure(megabytes, runs);
-        printf("%5u MB  %9.1f ms  %9.1f ms  %8.3f\n", static_cast<unsigned>(megabytes), f.backupSeconds * 1000,
-               f.copySeconds * 1000, f.ratio);
+        printf("%5u MB  %9.1f ms  %9.1f ms  %8.3f  %11.1f ms  %8.3f\n", static_cast<unsigned>(megabytes),
+               f.backupSeconds * 1000, f.copySeconds * 1000, f.copyRatio, f.rotationSeconds * 1000, f.rotationRatio);
         if (!boxes.Boxes().empty() || host.StatusTexts().empty() ||
             host.StatusTexts().back() != "Backup finished successfully.") {
             fprintf(stderr, "a backup run did not succeed; the figures above do not count\n");

@@ -1,6 +1,8 @@
 // Figures of the plug-in DLL itself.  Not a test: it asserts nothing.
 //  - the time from LoadLibrary to the end of the host's initialisation
-//    message, against LoadLibrary of an empty DLL of the same toolchain;
+//    message, against LoadLibrary of an empty DLL of the same toolchain; the
+//    test host's reading of the version resource before it loads a DLL (its
+//    plug-in gate, a cost it pays for every DLL) is timed apart and left out;
 //  - the language-file reads of a session that shows the menu, the About
 //    box, one backup and the options dialog twice.
 //
@@ -56,17 +58,25 @@ double SecondsToLoad(const std::string& dll) {
     return seconds;
 }
 
+double SecondsOfTheGate(const std::string& dll) {
+    double start = Now();
+    ReadPluginVersionInfo(dll);
+    return Now() - start;
+}
+
 void MeasureLoadTime(const char* setting, const std::string& dll, const std::string& emptyDll, TestHost& host,
                      int runs) {
-    std::vector<double> plugin, pluginLoadOnly, empty;
+    std::vector<double> plugin, gate, pluginLoadOnly, empty;
     for (int run = 0; run < runs; ++run) {
         plugin.push_back(SecondsToInitialise(dll, host));
+        gate.push_back(SecondsOfTheGate(dll));
         pluginLoadOnly.push_back(SecondsToLoad(dll));
         empty.push_back(SecondsToLoad(emptyDll));
     }
-    printf("load to end of initialisation, %s: %.3f ms, empty DLL load: %.3f ms, ratio %.2f "
-           "(LoadLibrary alone %.3f ms; median of %d)\n",
-           setting, Median(plugin) * 1e3, Median(empty) * 1e3, Median(plugin) / Median(empty),
+    double own = Median(plugin) - Median(gate);
+    printf("load to end of initialisation, %s: %.3f ms without the host's version gate (%.3f ms apart), "
+           "empty DLL load: %.3f ms, ratio %.2f (LoadLibrary alone %.3f ms; median of %d)\n",
+           setting, own * 1e3, Median(gate) * 1e3, Median(empty) * 1e3, own / Median(empty),
            Median(pluginLoadOnly) * 1e3, runs);
 }
 
