@@ -3,13 +3,15 @@
 
 #include <string>
 
-// The copy is written under a temporary name beside the generations and put
-// in place only once it is complete; the oldest generation is set aside
+class GenerationShift;
+
+// The copy is written under a temporary name beside the generations, flushed
+// to the disk and put in place only then; the oldest generation is set aside
 // instead of deleted until then, so a failure at any step leaves every
 // generation as it was.  What a killed run left behind shows up as a move
-// that finds its name taken, and is cleared then: no call looks for it while
-// there is none.  Unless committed, the temporary copy is removed when this
-// goes out of scope.
+// that finds its name taken or a gap the shift finds, and is cleared then: no
+// call looks for it while there is none.  Unless committed, the temporary
+// copy is removed when this goes out of scope.
 class NewGeneration {
 public:
     NewGeneration(std::string baseName, int keepCount);
@@ -23,13 +25,16 @@ public:
     bool Commit(const std::string& generationZero);
 
 private:
+    bool ReplaceGenerationZero(const std::string& generationZero);
     bool SetOldestAside();
-    void ClearLeftovers();
+    void SettleSetAside(const GenerationShift& shift);
+    void ReturnLeftover();
 
     std::string baseName_;
     int keepCount_;
     std::string temporary_;
     std::string setAside_;
     std::string oldest_;
+    bool oldestSetAside_ = false;
     bool committed_ = false;
 };

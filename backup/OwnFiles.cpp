@@ -36,3 +36,10 @@ bool MoveOwnFile(const std::string& from, const std::string& to, bool replace) {
     if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
     return replace && MadeWritable(to) && MoveFileExA(from.c_str(), to.c_str(), flags);
 }
+
+bool FlushToDisk(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool flushed = FlushFileBuffers(file) != FALSE;
+    return CloseHandle(file) && flushed;
+}

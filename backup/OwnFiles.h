@@ -13,3 +13,5 @@ bool DeleteOwnFile(const std::string& path);
 // Renames `from` to `to`, replacing a file there only when `replace`; a
 // read-only file in the way is made writable first.
 bool MoveOwnFile(const std::string& from, const std::string& to, bool replace);
+// Writes the file's data from the system's cache to the disk.  True when it is there.
+bool FlushToDisk(const std::string& path);

@@ -209,16 +209,15 @@ TEST_F(BackupRunTest, KeepCountOneReplacesGenerationZeroInPlace) {
                              {"Backup_of_Passwords.kdb-1", "left from a larger keep count"}}));
 }
 
+// A full folder of a thousand generations, and one beyond them.
 TEST_F(BackupRunTest, StoredKeepCountAboveOneThousandRotatesAsOneThousand) {
     Store("Quillvane.KeepXBackups", "5000");
     StoreDestination(1, TestDir());
     ASSERT_NO_FATAL_FAILURE(Start({"-quillvane.prfxs:"}));
-    for (int n : {0, 998, 999, 1000}) WriteFile(InTestDir("Passwords.kdb-" + std::to_string(n)), std::to_string(n));
+    for (int n = 0; n <= 1000; ++n) WriteFile(InTestDir("Passwords.kdb-" + std::to_string(n)), std::to_string(n));
     Save();
-    FolderContent expected{{"Passwords.kdb-0", DatabaseBytes},
-                           {"Passwords.kdb-1", "0"},
-                           {"Passwords.kdb-999", "998"},
-                           {"Passwords.kdb-1000", "1000"}};
+    FolderContent expected{{"Passwords.kdb-0", DatabaseBytes}, {"Passwords.kdb-1000", "1000"}};
+    for (int n = 0; n < 999; ++n) expected["Passwords.kdb-" + std::to_string(n + 1)] = std::to_string(n);
     FolderContent found = ReadFolder(TestDir());
     found.erase("Data");
     found.erase("KeePass.ini");

@@ -94,7 +94,9 @@ struct RotationCase {
     int keepCount;
     Generations before;
     Generations after;
-    int stopped = AllShifted;
+    bool full = true;
+    int numberAbove = 0;  // looked at when not full
+    bool shifted = true;
 };
 
 void PrintTo(const RotationCase& c, std::ostream* out) {
@@ -102,12 +104,19 @@ void PrintTo(const RotationCase& c, std::ostream* out) {
 }
 
 // The run has set the oldest kept generation aside, so its name is free.
-class ShiftGenerationsTest : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
+class GenerationShiftTest : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
 
-TEST_P(ShiftGenerationsTest, MovesEachGenerationUpIntoTheFreedNames) {
-    Write(GetParam().before);
-    EXPECT_EQ(ShiftGenerations(GetParam().keepCount, Base()), GetParam().stopped);
-    EXPECT_EQ(Read(), GetParam().after);
+TEST_P(GenerationShiftTest, MovesTheGenerationsBelowTheLowestFreeNumberUp) {
+    const RotationCase& c = GetParam();
+    Write(c.before);
+    GenerationShift shift(c.keepCount, Base());
+    EXPECT_EQ(shift.Shift(), c.shifted);
+    EXPECT_EQ(Read(), c.after);
+    if (!c.shifted) return;
+    EXPECT_EQ(shift.Full(), c.full);
+    if (!c.full) {
+        EXPECT_EQ(shift.NumberAboveGenerations(), c.numberAbove);
+    }
 }
 
 Generations TwelveGenerationsRotated() {
@@ -117,11 +126,12 @@ Generations TwelveGenerationsRotated() {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    KeepCounts, ShiftGenerationsTest,
+    KeepCounts, GenerationShiftTest,
     ::testing::Values(
         RotationCase{"keep 3, generations 0 1", 3, Holding({0, 1}), {{1, ContentOf(0)}, {2, ContentOf(1)}}},
-        RotationCase{"keep 3, only generation 0", 3, Holding({0}), {{1, ContentOf(0)}}},
-        RotationCase{"keep 4, generation 2 missing", 4, Holding({0, 1}), {{1, ContentOf(0)}, {2, ContentOf(1)}}},
+        RotationCase{"keep 3, only generation 0", 3, Holding({0}), {{1, ContentOf(0)}}, false, 2},
+        RotationCase{"keep 4, generation 2 missing", 4, Holding({0, 1}), {{1, ContentOf(0)}, {2, ContentOf(1)}},
+                     false, 3},
         RotationCase{"keep 1 touches nothing", 1, Holding({0, 1}), Holding({0, 1})},
         RotationCase{"keep 0 touches nothing", 0, Holding({0, 1}), Holding({0, 1})},
         RotationCase{"negative keep touches nothing", -3, Holding({0, 1}), Holding({0, 1})},
@@ -131,29 +141,38 @@ INSTANTIATE_TEST_SUITE_P(
                      {{1, ContentOf(0)}, {2, ContentOf(1)}, {3, ContentOf(3)}, {4, ContentOf(4)}}},
         RotationCase{"keep 12, two-digit numbers", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
                      TwelveGenerationsRotated()},
-        RotationCase{"keep 1000 stops at generation 999", 1000, Holding({0, 998, 1000}),
-                     {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}},
+        RotationCase{"a generation deleted by hand is filled from below", 5, Holding({0, 1, 3}),
+                     {{1, ContentOf(0)}, {2, ContentOf(1)}, {3, ContentOf(3)}}, false, 4},
+        RotationCase{"generation 0 missing moves nothing", 5, Holding({1, 2, 3}), Holding({1, 2, 3}), false, 4},
+        RotationCase{"two gaps: only the lowest is filled", 6, Holding({0, 2, 4}),
+                     {{1, ContentOf(0)}, {2, ContentOf(2)}, {4, ContentOf(4)}}, false, 5},
+        RotationCase{"an empty folder", 5, {}, {}, false, 1},
+        RotationCase{"keep 1000 looks up to generation 998", 1000, Holding({0, 998, 1000}),
+                     {{1, ContentOf(0)}, {998, ContentOf(998)}, {1000, ContentOf(1000)}}, false, 999},
         RotationCase{"keep 1001 counts as 1000", 1001, Holding({0, 998, 1000}),
-                     {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}},
+                     {{1, ContentOf(0)}, {998, ContentOf(998)}, {1000, ContentOf(1000)}}, false, 999},
         RotationCase{"highest int counts as 1000", INT_MAX, Holding({0, 998, 1000}),
-                     {{1, ContentOf(0)}, {999, ContentOf(998)}, {1000, ContentOf(1000)}}},
-        RotationCase{"oldest kept name still taken moves nothing", 3, Holding({0, 1, 2}), Holding({0, 1, 2}), 1}));
+                     {{1, ContentOf(0)}, {998, ContentOf(998)}, {1000, ContentOf(1000)}}, false, 999},
+        RotationCase{"oldest kept name still taken moves nothing", 3, Holding({0, 1, 2}), Holding({0, 1, 2}), true,
+                     0, false}));
 
-class UndoRotationTest : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
+class GenerationShiftUndo : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
 
-TEST_P(UndoRotationTest, PutsEveryMovedGenerationBack) {
+TEST_P(GenerationShiftUndo, PutsEveryMovedGenerationBack) {
     Write(GetParam().before);
-    int stopped = ShiftGenerations(GetParam().keepCount, Base());
+    GenerationShift shift(GetParam().keepCount, Base());
+    ASSERT_TRUE(shift.Shift());
     ASSERT_NE(Read(), GetParam().before) << "the shift moved nothing to undo";
-    UndoRotation(GetParam().keepCount, Base(), stopped);
+    shift.Undo();
     EXPECT_EQ(Read(), GetParam().before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    KeepCounts, UndoRotationTest,
+    KeepCounts, GenerationShiftUndo,
     ::testing::Values(RotationCase{"keep 3, generations 0 1", 3, Holding({0, 1}), {}},
                       RotationCase{"keep 4, generation 1 missing", 4, Holding({0, 2}), {}},
-                      RotationCase{"keep 4, generation 0 missing", 4, Holding({1, 2}), {}},
+                      RotationCase{"keep 5, generation 2 missing", 5, Holding({0, 1, 3}), {}},
+                      RotationCase{"keep 6, two gaps", 6, Holding({0, 2, 4}), {}},
                       RotationCase{"keep 3 with older copies beyond it", 3, Holding({0, 1, 3, 4}), {}},
                       RotationCase{"keep 12", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {}}));
 
