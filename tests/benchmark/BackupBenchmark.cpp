@@ -100,17 +100,23 @@ public:
             bareBases.push_back(FillFolder(root_ + "\\Bare" + std::to_string(d), database));
         }
         std::vector<double> copyRatios, rotationRatios, backups, copies, rotations;
+        auto timeBareRotation = [&] {
+            double start = Now();
+            for (const std::string& base : bareBases) BareRotation(database, base);
+            return Now() - start;
+        };
         for (int run = 0; run < runs; ++run) {
+            // Every other run the bare rotation goes first, so that neither
+            // inherits the other's write-back more often.
+            double rotation = run % 2 ? timeBareRotation() : 0;
             double start = Now();
             RunBackup(false, database.c_str(), GetState().prefixOnSave);
             double backup = Now() - start;
+            if (run % 2 == 0) rotation = timeBareRotation();
             start = Now();
             for (const std::string& base : bases)
                 CopyFileA(database.c_str(), (base + "0").c_str(), FALSE);
             double copy = Now() - start;
-            start = Now();
-            for (const std::string& base : bareBases) BareRotation(database, base);
-            double rotation = Now() - start;
             copyRatios.push_back(backup / copy);
             rotationRatios.push_back(backup / rotation);
             backups.push_back(backup);
