@@ -29,5 +29,10 @@ echo "== Release DLL"
 size=$(stat -c %s "$release_dll")
 echo "Quillvane.dll: $size bytes ($((size / 1024)) KiB; guard: at most 192 KiB)"
 echo "== Load time and language-file reads"
-"$here/xvfb-wine.sh" "$here/wine-run.sh" "$build/bin/plugin_figures.exe" "$(windows_path "$release_dll")" \
-    "$(windows_path "$build/bin/empty_plugin.dll")" "$(windows_path "$build/bin/Quillvane-template.plng")"
+dll=$(windows_path "$release_dll")
+empty_dll=$(windows_path "$build/bin/empty_plugin.dll")
+language_template=$(windows_path "$build/bin/Quillvane-template.plng")
+# winepath started a Wine server without the X display; a program started
+# while that server lives could open no window, so no dialog of the session.
+WINEPREFIX=${WINEPREFIX:-$build/wineprefix} wineserver -w
+"$here/xvfb-wine.sh" "$here/wine-run.sh" "$build/bin/plugin_figures.exe" "$dll" "$empty_dll" "$language_template"

@@ -100,6 +100,8 @@ void CountLanguageReads(const std::string& dll, const std::string& languageTempl
     host.Config().SetText("Quillvane.Destination.1", folder + "\\Backups");
     host.SetDatabasePath(database);
 
+    if (!host.GetMainWindowHandle())
+        fprintf(stderr, "the test host has no main window (no display?): no dialog can open\n");
     PluginLoader loader;
     if (!loader.Load(dll)) exit(1);
     size_t boxCount = 0, dialogCount = 0;
