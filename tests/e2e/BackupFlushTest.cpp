@@ -84,15 +84,10 @@ BOOL __stdcall RecordedDeleteFile(const char* path) {
     return realDeleteFile(path);
 }
 
-// Keep count 3, generations 0 to 2 in the folder for the copies.
-class BackupFileCalls : public BackupFixture {
+class BackupFileCalls : public BackupOfThreeGenerations {
 protected:
     void SetUp() override {
-        BackupFixture::SetUp();
-        Store("Quillvane.KeepXBackups", "3");
-        StoreDestination(1, InTestDir("Backups"));
-        copies = InTestDir("Backups\\SavedDBs");
-        before = WriteGenerations(copies, Stem, 3);
+        BackupOfThreeGenerations::SetUp();
         baseName = copies + "\\" + Stem;
         database = databasePath;
         calls.clear();
@@ -125,8 +120,6 @@ protected:
         real = reinterpret_cast<Function>(hooks.back().Original());
     }
 
-    std::string copies;
-    FolderContent before;
     std::vector<ImportHook> hooks;
 };
 
