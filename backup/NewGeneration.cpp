@@ -91,8 +91,17 @@ void NewGeneration::SettleSetAside(const GenerationShift& shift) {
 }
 
 // A copy that a run stopped half-way set aside, when this run cannot go on to
-// rotate: it returns where the oldest name is free, and otherwise stays set
-// aside for the next run, which alone can tell whether the folder has room.
+// rotate: it returns where the oldest name is free, and goes where every
+// generation is there, older than all of them in a full folder; otherwise it
+// stays set aside for the next good run, which fills the free number first.
 void NewGeneration::ReturnLeftover() {
-    MoveFileA(setAside_.c_str(), oldest_.c_str());
+    if (MoveFileA(setAside_.c_str(), oldest_.c_str())) return;
+    if (NameTaken(GetLastError()) && EveryGenerationThere()) DeleteOwnFile(setAside_);
+}
+
+// Asked only with the oldest name taken.
+bool NewGeneration::EveryGenerationThere() const {
+    for (int n = 0; n < KeptGenerations(keepCount_) - 1; ++n)
+        if (GetFileAttributesA(GenerationName(baseName_.c_str(), n).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    return true;
 }

@@ -29,6 +29,7 @@ private:
     bool SetOldestAside();
     void SettleSetAside(const GenerationShift& shift);
     void ReturnLeftover();
+    bool EveryGenerationThere() const;
 
     std::string baseName_;
     int keepCount_;

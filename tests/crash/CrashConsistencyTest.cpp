@@ -2,8 +2,9 @@
 // up into three destinations with keep count 5.  After each kill every
 // generation but the oldest is still there byte for byte, under its own
 // number or one higher, and generation 0 is either the old one or a complete
-// copy; the next run then finishes normally and leaves nothing but
-// generations.  The seed and the number of kills are printed and can be set
+// copy; the next run then finishes normally and leaves exactly the database
+// as generation 0 and then the newest copies the kill left, in age order, with
+// no gap and nothing beside them.  The seed and the number of kills are printed and can be set
 // (QV_CRASH_SEED, QV_CRASH_KILLS), so every failure can be run again;
 // QV_CRASH_DIR picks the folder (a tmpfs, say) instead of the temporary one.
 //
@@ -283,8 +284,9 @@ protected:
         ASSERT_GT(calibration.rotationDuration, 0) << "no rotation was ever seen under way";
     }
 
-    // Kills a run as aimed and checks what it left; returns where the kill landed.
-    KillMoment KillAndCheck(int index, const KillAim& aim, bool& hostHadEnded) {
+    // Kills a run as aimed and checks what it left, kept in `afterKill` for
+    // each destination; returns where the kill landed.
+    KillMoment KillAndCheck(int index, const KillAim& aim, bool& hostHadEnded, std::vector<FolderState>& afterKill) {
         PrepareGenerations();
         HostProcess host(HostArguments());
         EXPECT_TRUE(host.WaitForLine(StartLine(), RunTimeoutMs)) << "kill " << index << ": the run did not start\n"
@@ -296,8 +298,10 @@ protected:
         WaitUntil(from + aim.delay);
         hostHadEnded = !host.Kill();
         std::vector<Phase> phases;
+        afterKill.clear();
         for (int d = 0; d < DestinationCount; ++d) {
             FolderState folder = StateOf(d);
+            afterKill.push_back(folder);
             phases.push_back(PhaseOf(folder, generations));
             std::vector<std::string> faults = FaultsAfterKill(folder, generations);
             EXPECT_TRUE(faults.empty()) << "kill " << index << " (" << Describe(aim) << "), destination #" << d
@@ -308,15 +312,16 @@ protected:
         return MomentOf(phases);
     }
 
-    void RecoverAndCheck(int index) {
+    void RecoverAndCheck(int index, const std::vector<FolderState>& afterKill) {
         HostProcess host(HostArguments());
         std::string what = "the run after kill " + std::to_string(index);
         ASSERT_NO_FATAL_FAILURE(RunToTheEnd(what, host));
         for (int d = 0; d < DestinationCount; ++d) {
             FolderState folder = StateOf(d);
-            std::vector<std::string> faults = FaultsAfterRecovery(folder, generations);
+            std::vector<std::string> faults = FaultsAfterRecovery(afterKill[d], folder, generations);
             EXPECT_TRUE(faults.empty()) << what << ", destination #" << d << ":\n"
-                                        << Lines(faults) << "  the folder:\n"
+                                        << Lines(faults) << "  the folder after the kill:\n"
+                                        << Describe(afterKill[d]) << "  the folder now:\n"
                                         << Describe(folder);
         }
     }
@@ -370,12 +375,13 @@ TEST_F(CrashConsistency, KilledRunsKeepEveryGenerationAndTheNextRunFinishesClean
     std::vector<KillAim> aims = AimKills(seed_, kills_, calibration);
     for (size_t index = 0; index < aims.size(); ++index) {
         bool ended = false;
-        KillMoment moment = KillAndCheck(static_cast<int>(index), aims[index], ended);
+        std::vector<FolderState> afterKill;
+        KillMoment moment = KillAndCheck(static_cast<int>(index), aims[index], ended, afterKill);
         landed.Add(aims[index], moment, ended);
         printf("kill %2zu, %s: %s%s\n", index, Describe(aims[index]).c_str(), Describe(moment),
                ended ? " (the host had ended)" : "");
         fflush(stdout);
-        ASSERT_NO_FATAL_FAILURE(RecoverAndCheck(static_cast<int>(index)));
+        ASSERT_NO_FATAL_FAILURE(RecoverAndCheck(static_cast<int>(index), afterKill));
     }
     landed.Print();
 

@@ -64,6 +64,25 @@ FolderState AsAfterTheRun(const GenerationSet& set) {
     return folder;
 }
 
+// Generation 0 the database, then the newest copies the killed run left, in
+// age order: its own copy once it bore a generation's name, then the old
+// generations wherever they were (the set-aside one too), as many as the keep
+// count holds.  An unfinished copy under the temporary name was never kept.
+FolderState NewestCopies(const FolderState& afterKill, const GenerationSet& set) {
+    std::vector<Held> copies;
+    std::vector<int> old;
+    for (const auto& [name, held] : afterKill) {
+        if (held.kind == Held::OldGeneration) old.push_back(held.generation);
+        if (held.kind == Held::Database && GenerationNumber(name, set.stem) >= 0) copies.push_back(held);
+    }
+    std::sort(old.begin(), old.end());
+    for (int generation : old) copies.push_back(Held::Old(generation));
+    FolderState expected{{NameOf(set, 0), Held::TheDatabase()}};
+    for (int n = 1; n < set.keepCount && n <= static_cast<int>(copies.size()); ++n)
+        expected[NameOf(set, n)] = copies[n - 1];
+    return expected;
+}
+
 }  // namespace
 
 std::string Describe(const Held& held) {
@@ -97,23 +116,24 @@ std::vector<std::string> FaultsAfterKill(const FolderState& folder, const Genera
     return faults;
 }
 
-std::vector<std::string> FaultsAfterRecovery(const FolderState& folder, const GenerationSet& set) {
+std::vector<std::string> FaultsAfterRecovery(const FolderState& afterKill, const FolderState& folder,
+                                             const GenerationSet& set) {
     std::vector<std::string> faults;
-    if (!Holds(folder, NameOf(set, 0), Held::TheDatabase()))
-        faults.push_back(NameOf(set, 0) + " is not a complete copy of the database");
-    for (const auto& entry : folder)
-        if (GenerationNumber(entry.first, set.stem) < 0)
-            faults.push_back(entry.first + " is left beside the generations");
-    // The killed run moved each generation up by at most one, the complete one by exactly one.
-    RequireSurvivors(folder, set, set.keepCount - 2, 1, 2, faults);
-    RequireFittingContents(
-        folder, set,
-        [](int number, const Held& held) {
-            if (held.kind == Held::Database) return number <= 1;
-            return held.kind == Held::OldGeneration &&
-                   (held.generation == number - 1 || held.generation == number - 2);
-        },
-        faults);
+    FolderState expected = NewestCopies(afterKill, set);
+    for (const auto& [name, held] : expected) {
+        auto found = folder.find(name);
+        if (found == folder.end())
+            faults.push_back(name + " is missing: it should hold " + Describe(held));
+        else if (!(found->second == held))
+            faults.push_back(name + " holds " + Describe(found->second) + " instead of " + Describe(held));
+    }
+    for (const auto& [name, held] : folder) {
+        if (expected.count(name)) continue;
+        if (GenerationNumber(name, set.stem) < 0)
+            faults.push_back(name + " is left beside the generations");
+        else
+            faults.push_back(name + " holds " + Describe(held) + ", which is not among the newest copies");
+    }
     return faults;
 }
 

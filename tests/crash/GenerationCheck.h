@@ -39,11 +39,12 @@ struct GenerationSet {
 // Temporary files are allowed here.
 std::vector<std::string> FaultsAfterKill(const FolderState& folder, const GenerationSet& set);
 
-// Problems with a folder after the next, complete run: generation 0 is a
-// complete copy, nothing but generations is left, every generation is either
-// a complete copy or an old generation, and no more than the two oldest
-// generations were dropped by the two runs.
-std::vector<std::string> FaultsAfterRecovery(const FolderState& folder, const GenerationSet& set);
+// Problems with a folder after the next, complete run, which must hold
+// exactly generation 0 = the database and then the newest copies the killed
+// run left (`afterKill`), in age order, up to the keep count: no gap, nothing
+// else beside them.
+std::vector<std::string> FaultsAfterRecovery(const FolderState& afterKill, const FolderState& folder,
+                                             const GenerationSet& set);
 
 // How far the killed run got in one destination.
 enum class Phase {

@@ -78,35 +78,58 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"a generation beyond the keep count", "1=o0 2=o1 3=o2 4=o3 5=o4",
                   {Name("5") + " appeared beyond the keep count of 5"}}));
 
-class FolderAfterRecovery : public ::testing::TestWithParam<StateCase> {};
+struct RecoveryCase {
+    const char* what;
+    const char* afterKill;
+    const char* folder;
+    std::vector<std::string> faults;
+};
 
-TEST_P(FolderAfterRecovery, HoldsACompleteGenerationZeroAndNothingButGenerations) {
-    EXPECT_EQ(FaultsAfterRecovery(Folder(GetParam().folder), set), GetParam().faults);
+void PrintTo(const RecoveryCase& c, std::ostream* out) {
+    *out << c.what << ": " << c.afterKill << " -> " << c.folder;
+}
+
+// Where kills land: before the rotation, half-way through it, before the
+// rename, before the set-aside copy was deleted, after the run.
+const char BeforeTheRotation[] = "0=o0 1=o1 2=o2 3=o3 4=o4 new=?";
+const char HalfRotated[] = "0=o0 1=o1 3=o2 4=o3 old=o4 new=db";
+const char BeforeTheRename[] = "1=o0 2=o1 3=o2 4=o3 old=o4 new=db";
+const char BeforeTheDelete[] = "0=db 1=o0 2=o1 3=o2 4=o3 old=o4";
+const char AfterTheRun[] = "0=db 1=o0 2=o1 3=o2 4=o3";
+
+class FolderAfterRecovery : public ::testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(FolderAfterRecovery, HoldsTheDatabaseAndThenExactlyTheNewestCopiesInAgeOrder) {
+    EXPECT_EQ(FaultsAfterRecovery(Folder(GetParam().afterKill), Folder(GetParam().folder), set), GetParam().faults);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, FolderAfterRecovery,
     ::testing::Values(
-        StateCase{"after a kill before any rotation", "0=db 1=o0 2=o1 3=o2 4=o3", {}},
-        StateCase{"after a killed run that had finished", "0=db 1=db 2=o0 3=o1 4=o2", {}},
-        StateCase{"after a kill mid-rotation", "0=db 1=o0 2=o1 3=o2", {}},
-        StateCase{"after a kill before the rename", "0=db 2=o0 3=o1 4=o2", {}},
-        StateCase{"the killed run's copy left", "0=db 1=o0 2=o1 3=o2 4=o3 new=db",
-                  {Name("new") + " is left beside the generations"}},
-        StateCase{"an old generation set aside and left", "0=db 1=o0 2=o1 3=o2 4=o3 old=o4",
-                  {Name("old") + " is left beside the generations"}},
-        StateCase{"no generation 0", "1=o0 2=o1 3=o2 4=o3",
-                  {Name("0") + " is not a complete copy of the database"}},
-        StateCase{"generation 0 cut off", "0=? 1=o0 2=o1 3=o2 4=o3",
-                  {Name("0") + " is not a complete copy of the database",
-                   Name("0") + " holds neither the database nor an old generation, which does not belong there"}},
-        StateCase{"a broken copy among the generations", "0=db 1=? 2=o0 3=o1 4=o2",
-                  {Name("1") + " holds neither the database nor an old generation, which does not belong there"}},
-        StateCase{"more dropped than the two runs may", "0=db 1=db 2=o0 3=o1",
-                  {"old generation 2 is lost: neither " + Name("3") + " nor " + Name("4") + " holds it"}},
-        StateCase{"a generation that never moved", "0=db 1=o0 2=o2 3=o1 4=o3",
-                  {"old generation 2 is lost: neither " + Name("3") + " nor " + Name("4") + " holds it",
-                   Name("2") + " holds old generation 2, which does not belong there"}}));
+        RecoveryCase{"after a kill before the rotation", BeforeTheRotation, "0=db 1=o0 2=o1 3=o2 4=o3", {}},
+        RecoveryCase{"after a kill mid-rotation", HalfRotated, "0=db 1=o0 2=o1 3=o2 4=o3", {}},
+        RecoveryCase{"after a kill before the rename", BeforeTheRename, "0=db 1=o0 2=o1 3=o2 4=o3", {}},
+        RecoveryCase{"after a kill before the delete", BeforeTheDelete, "0=db 1=db 2=o0 3=o1 4=o2", {}},
+        RecoveryCase{"after a killed run that had finished", AfterTheRun, "0=db 1=db 2=o0 3=o1 4=o2", {}},
+        RecoveryCase{"the killed run's copy left", BeforeTheRotation, "0=db 1=o0 2=o1 3=o2 4=o3 new=db",
+                     {Name("new") + " is left beside the generations"}},
+        RecoveryCase{"an old generation set aside and left", HalfRotated, "0=db 1=o0 2=o1 3=o2 4=o3 old=o4",
+                     {Name("old") + " is left beside the generations"}},
+        RecoveryCase{"no generation 0", BeforeTheRotation, "1=o0 2=o1 3=o2 4=o3",
+                     {Name("0") + " is missing: it should hold a complete copy of the database"}},
+        RecoveryCase{"generation 0 cut off", BeforeTheRotation, "0=? 1=o0 2=o1 3=o2 4=o3",
+                     {Name("0") + " holds neither the database nor an old generation instead of a complete copy of "
+                                  "the database"}},
+        RecoveryCase{"a generation dropped to fill no gap", HalfRotated, "0=db 1=o0 2=o1 4=o2",
+                     {Name("3") + " is missing: it should hold old generation 2",
+                      Name("4") + " holds old generation 2 instead of old generation 3"}},
+        RecoveryCase{"the killed run's copy dropped", BeforeTheDelete, "0=db 1=o0 2=o1 3=o2 4=o3",
+                     {Name("1") + " holds old generation 0 instead of a complete copy of the database",
+                      Name("2") + " holds old generation 1 instead of old generation 0",
+                      Name("3") + " holds old generation 2 instead of old generation 1",
+                      Name("4") + " holds old generation 3 instead of old generation 2"}},
+        RecoveryCase{"a generation beyond the keep count", AfterTheRun, "0=db 1=db 2=o0 3=o1 4=o2 5=o3",
+                     {Name("5") + " holds old generation 3, which is not among the newest copies"}}));
 
 struct PhaseCase {
     const char* what;

@@ -11,16 +11,8 @@ namespace {
 
 const char Stem[] = "Backup_of_Passwords.kdb-";
 
-class BackupUnderFaults : public BackupFixture {
+class BackupUnderFaults : public BackupOfThreeGenerations {
 protected:
-    // Three generations in the destination's folder for the copies, keep count 3.
-    void SetUp() override {
-        BackupFixture::SetUp();
-        Store("Quillvane.KeepXBackups", "3");
-        StoreDestination(1, InTestDir("Backups"));
-        copies = InTestDir("Backups\\SavedDBs");
-        before = WriteGenerations(copies, Stem, 3);
-    }
 
     std::string GenerationZero() const { return copies + "\\" + Stem + "0"; }
 
@@ -35,9 +27,6 @@ protected:
         return {{prefix + "0", ReadFile(databasePath)}, {prefix + "1", before[prefix + "0"]},
                 {prefix + "2", before[prefix + "1"]}};
     }
-
-    std::string copies;
-    FolderContent before;
 };
 
 TEST_F(BackupUnderFaults, MissingDatabaseFileKeepsEveryGeneration) {

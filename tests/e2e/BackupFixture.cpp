@@ -61,6 +61,14 @@ FolderContent BackupFixture::WriteGenerations(const std::string& folder, const s
     return ReadFolder(folder);
 }
 
+void BackupOfThreeGenerations::SetUp() {
+    BackupFixture::SetUp();
+    Store("Quillvane.KeepXBackups", "3");
+    StoreDestination(1, InTestDir("Backups"));
+    copies = InTestDir("Backups\\SavedDBs");
+    before = WriteGenerations(copies, "Backup_of_Passwords.kdb-", 3);
+}
+
 std::string StatusEvent(const std::string& text) {
     return "status: " + text;
 }

@@ -49,6 +49,15 @@ private:
     std::string startingDirectory_;
 };
 
+// Keep count 3 and one destination whose folder for the copies holds generations 0 to 2.
+class BackupOfThreeGenerations : public BackupFixture {
+protected:
+    void SetUp() override;
+
+    std::string copies;
+    FolderContent before;
+};
+
 std::string StatusEvent(const std::string& text);
 std::string BoxEvent(UINT icon, UINT buttons, int answer, const std::string& text);
 std::string ErrorBoxEvent(const std::string& text);

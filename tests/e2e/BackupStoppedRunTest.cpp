@@ -85,28 +85,39 @@ std::vector<StoppedRun> AllStoppedRuns() {
     return runs;
 }
 
-class GoodRunAfterStoppedRun : public BackupFixture, public ::testing::WithParamInterface<StoppedRun> {
+class RunAfterStoppedRun : public BackupFixture, public ::testing::WithParamInterface<StoppedRun> {
 protected:
-    // The database at 0, then every copy that was kept (the temporary one
-    // never was), newest first, as many as the keep count holds.
-    FolderContent NewestCopies() const {
+    void SetUp() override {
+        BackupFixture::SetUp();
+        Store("Quillvane.KeepXBackups", std::to_string(GetParam().keepCount));
+        StoreDestination(1, InTestDir("Backups"));
+        copies = InTestDir("Backups\\SavedDBs");
+        MakeDirectories(copies);
+        for (const auto& [name, age] : GetParam().folder) WriteFile(copies + "\\" + Stem + name, CopyOfAge(age));
+    }
+
+    // Every copy that was kept; the temporary one never was.
+    std::vector<int> KeptAges() const {
         std::vector<int> ages;
         for (const auto& [name, age] : GetParam().folder)
             if (name != Temporary) ages.push_back(age);
         std::sort(ages.begin(), ages.end());
+        return ages;
+    }
+
+    // The database at 0, then the kept copies, newest first, as many as the keep count holds.
+    FolderContent NewestCopies() const {
+        std::vector<int> ages = KeptAges();
         FolderContent expected{{Stem + "0", ReadFile(databasePath)}};
         for (size_t n = 1; n < static_cast<size_t>(GetParam().keepCount) && n <= ages.size(); ++n)
             expected[Stem + std::to_string(n)] = CopyOfAge(ages[n - 1]);
         return expected;
     }
+
+    std::string copies;
 };
 
-TEST_P(GoodRunAfterStoppedRun, LeavesTheDatabaseAndThenTheNewestCopiesInAgeOrder) {
-    Store("Quillvane.KeepXBackups", std::to_string(GetParam().keepCount));
-    StoreDestination(1, InTestDir("Backups"));
-    std::string copies = InTestDir("Backups\\SavedDBs");
-    MakeDirectories(copies);
-    for (const auto& [name, age] : GetParam().folder) WriteFile(copies + "\\" + Stem + name, CopyOfAge(age));
+TEST_P(RunAfterStoppedRun, GoodRunLeavesTheDatabaseAndThenTheNewestCopiesInAgeOrder) {
     ASSERT_NO_FATAL_FAILURE(Start());
     Save();
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
@@ -114,6 +125,28 @@ TEST_P(GoodRunAfterStoppedRun, LeavesTheDatabaseAndThenTheNewestCopiesInAgeOrder
     EXPECT_EQ(ReadFolder(copies), NewestCopies());
 }
 
-INSTANTIATE_TEST_SUITE_P(KeepCounts, GoodRunAfterStoppedRun, ::testing::ValuesIn(AllStoppedRuns()));
+// A run that cannot copy (here the database is gone) in the same folders
+// loses none of the copies the keep count holds, newest first, and leaves no
+// unfinished one.
+TEST_P(RunAfterStoppedRun, FailedRunKeepsTheCopiesTheKeepCountHoldsAndLeavesNoUnfinishedOne) {
+    DeleteFileA(databasePath.c_str());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
+                                                  ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0")),
+                                                  StatusEvent(BuiltIn(40013))}));
+    std::vector<std::string> left;
+    for (const auto& [name, content] : ReadFolder(copies)) left.push_back(content);
+    std::vector<int> ages = KeptAges();
+    ages.resize(std::min(ages.size(), static_cast<size_t>(GetParam().keepCount)));
+    std::vector<std::string> kept;
+    for (int age : ages) kept.push_back(CopyOfAge(age));
+    std::sort(left.begin(), left.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    EXPECT_FALSE(FileExists(copies + "\\" + Stem + Temporary));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepCounts, RunAfterStoppedRun, ::testing::ValuesIn(AllStoppedRuns()));
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/Rotation.h"
+#include "testhost/ImportHook.h"
 
 namespace {
 
@@ -175,6 +176,55 @@ INSTANTIATE_TEST_SUITE_P(
                       RotationCase{"keep 6, two gaps", 6, Holding({0, 2, 4}), {}},
                       RotationCase{"keep 3 with older copies beyond it", 3, Holding({0, 1, 3, 4}), {}},
                       RotationCase{"keep 12", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {}}));
+
+// The moves of this program, the code under test linked in, counted; the
+// one numbered `failingMove` fails without moving.
+int movesMade = 0;
+int failingMove = 0;
+decltype(&MoveFileA) realMoveFile;
+
+BOOL __stdcall CountedMoveFile(const char* from, const char* to) {
+    if (++movesMade != failingMove) return realMoveFile(from, to);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+class GenerationShiftWithAFailingMove : public RotationFolder {
+protected:
+    GenerationShiftWithAFailingMove()
+        : hook_(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileA", reinterpret_cast<void*>(&CountedMoveFile)) {
+        realMoveFile = reinterpret_cast<decltype(&MoveFileA)>(hook_.Original());
+    }
+
+    // Counts the moves of a shift; with `failing`, that move fails.
+    int Shift(const Generations& before, int failing, bool& shifted) {
+        Write(before);
+        movesMade = 0;
+        failingMove = failing;
+        shifted = GenerationShift(6, Base()).Shift();
+        failingMove = 0;
+        return movesMade;
+    }
+
+    ImportHook hook_;
+};
+
+// Keep 6 with generation 2 deleted by hand: moves up, a move that finds
+// nothing, and generations put back above the gap.
+TEST_F(GenerationShiftWithAFailingMove, LeavesEveryGenerationAsItWasWhicheverMoveFails) {
+    ASSERT_TRUE(hook_.Installed());
+    const Generations before = Holding({0, 1, 3, 4});
+    bool shifted = false;
+    int moves = Shift(before, 0, shifted);
+    ASSERT_TRUE(shifted);
+    ASSERT_EQ(Read(), (Generations{{1, ContentOf(0)}, {2, ContentOf(1)}, {3, ContentOf(3)}, {4, ContentOf(4)}}));
+    for (int failing = 1; failing <= moves; ++failing) {
+        for (int n = 1; n <= 5; ++n) DeleteFileA((Base() + std::to_string(n)).c_str());
+        Shift(before, failing, shifted);
+        EXPECT_FALSE(shifted) << "move " << failing << " of " << moves;
+        EXPECT_EQ(Read(), before) << "move " << failing << " of " << moves;
+    }
+}
 
 TEST(KeptGenerations, HoldsEveryKeepCountBetweenOneAndOneThousand) {
     EXPECT_EQ(KeptGenerations(INT_MIN), 1);
