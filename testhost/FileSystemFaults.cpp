@@ -62,7 +62,6 @@ BOOL __stdcall FaultyFlushFileBuffers(HANDLE file) {
     return Real<decltype(&FlushFileBuffers)>("FlushFileBuffers")(file);
 }
 
-// Only the handles of files the module opened count: its runtime closes others.
 BOOL __stdcall FaultyCloseHandle(HANDLE handle) {
     auto close = Real<decltype(&CloseHandle)>("CloseHandle");
     if (!active->IsFileHandle(handle)) return close(handle);
@@ -106,12 +105,6 @@ FileSystemFaults::FileSystemFaults(HMODULE module) {
 FileSystemFaults::~FileSystemFaults() {
     hooks_.clear();
     if (active == this) active = nullptr;
-}
-
-std::vector<std::string> FileSystemFaults::Hooked() const {
-    std::vector<std::string> names;
-    for (const auto& [name, hook] : hooks_) names.push_back(name);
-    return names;
 }
 
 bool FileSystemFaults::Fails(const char* function) {

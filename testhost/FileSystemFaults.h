@@ -9,6 +9,7 @@
 #include <climits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testhost/ImportHook.h"
@@ -28,17 +29,16 @@ public:
 
     // "CopyFileA", "MoveFileA", ... in the order made, failed ones included.
     const std::vector<std::string>& Calls() const { return calls_; }
-    // The imports found and hooked.
-    std::vector<std::string> Hooked() const;
 
-    // Counts the call; true when it is to fail (its last error already set).
+    // For the replacement functions.  Logs the call; true when it is to fail
+    // (its last error already set).
     bool Fails(const char* function);
-    // A failing CloseHandle still closes: a handle cannot be left open by a
-    // failure, and a leaked one would lock the file for every later run.
-    void ForgetHandle(HANDLE handle) { files_.erase(handle); }
+    // Only CloseHandle of a handle that CreateFileA gave counts: the module's
+    // runtime closes handles of its own.  A failing CloseHandle still closes,
+    // as a leaked handle would lock the file for every later run.
     void RememberHandle(HANDLE handle) { files_.insert(handle); }
+    void ForgetHandle(HANDLE handle) { files_.erase(handle); }
     bool IsFileHandle(HANDLE handle) const { return files_.count(handle) != 0; }
-
     template <class Function>
     Function Real(const char* function) const {
         return reinterpret_cast<Function>(Original(function));

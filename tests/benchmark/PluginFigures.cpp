@@ -97,6 +97,8 @@ void CountLanguageReads(const std::string& dll, const std::string& languageTempl
     std::string database = folder + "\\Passwords.kdb";
     std::ofstream(database, std::ios::binary) << "sample database";
     CreateDirectoryA((folder + "\\Backups").c_str(), nullptr);
+    // Where the copies go, so that no run of the session asks to create it.
+    CreateDirectoryA((folder + "\\Backups\\SavedDBs").c_str(), nullptr);
     host.Config().SetText("Quillvane.Destination.1", folder + "\\Backups");
     host.SetDatabasePath(database);
 
