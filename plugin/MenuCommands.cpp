@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/PluginState.h"
+#include "text/FormatText.h"
+#include "host/HostObjects.h"
+#include "host/LocalisedText.h"
+#include "host/PluginState.h"
 #include "plugin/QuillvaneImpl.h"
 #include "settings/SettingKeys.h"
 

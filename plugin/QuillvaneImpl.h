@@ -1,7 +1,7 @@
 // The plug-in object that the host drives, its menu and its message dispatch.
 #pragma once
 
-#include "plugin/HostInterfaces.h"
+#include "host/HostInterfaces.h"
 
 constexpr DWORD MenuEntryCount = 9;
 

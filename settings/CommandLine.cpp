@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "backup/ExpandVariables.h"
-#include "plugin/AnsiText.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/PluginState.h"
+#include "text/ExpandVariables.h"
+#include "text/AnsiText.h"
+#include "text/FormatText.h"
+#include "host/HostObjects.h"
+#include "host/PluginState.h"
 #include "settings/IntegerValue.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "settings/Settings.h"
 
-#include "backup/AbsolutePath.h"
-#include "plugin/AnsiText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/PluginState.h"
+#include "host/AbsolutePath.h"
+#include "text/AnsiText.h"
+#include "host/HostObjects.h"
+#include "host/PluginState.h"
 #include "plugin/QuillvaneImpl.h"
 #include "settings/CommandLine.h"
 #include "settings/IntegerValue.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HostInterfaces.h"
+#include "host/HostInterfaces.h"
 #include "testhost/ConfigFile.h"
 
 #define QV_RESERVED_SLOT(n) \

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "OptionsDialogRes.h"
-#include "backup/ExpandVariables.h"
-#include "plugin/AnsiText.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/PluginState.h"
+#include "text/ExpandVariables.h"
+#include "text/AnsiText.h"
+#include "host/LocalisedText.h"
+#include "host/PluginState.h"
 #include "ui/OptionsControls.h"
 #include "ui/OptionsDialog.h"
 #include "ui/OptionsStore.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "OptionsDialogRes.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/PluginState.h"
+#include "text/FormatText.h"
+#include "host/HostObjects.h"
+#include "host/PluginState.h"
 #include "settings/SettingKeys.h"
 #include "ui/OptionsControls.h"
 #include "ui/OptionsDialog.h"

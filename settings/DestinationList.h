@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plugin/HostInterfaces.h"
+#include "host/HostInterfaces.h"
 
 constexpr int MaxDestinations = 100;
 
