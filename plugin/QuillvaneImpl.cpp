@@ -12,7 +12,6 @@
 #include "settings/Settings.h"
 #include "ui/OptionsDialog.h"
 
-PluginMenuItem menuTable[MenuEntryCount];
 CQuillvaneImpl* thePlugin = nullptr;
 
 namespace {
