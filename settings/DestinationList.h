@@ -5,8 +5,6 @@
 
 #include "host/HostInterfaces.h"
 
-constexpr int MaxDestinations = 100;
-
 // The next destination, or the empty text at the end of the list.
 std::string NextDestination(IKpConfigStore* config, bool restart);
 // The index-th occurrence of "quillvane." + option, expanded and validated.

@@ -10,6 +10,7 @@
 #include "text/AnsiText.h"
 #include "host/LocalisedText.h"
 #include "host/PluginState.h"
+#include "settings/SettingKeys.h"
 #include "ui/OptionsControls.h"
 #include "ui/OptionsDialog.h"
 #include "ui/OptionsStore.h"

@@ -7,6 +7,7 @@
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
 #include "host/PluginState.h"
+#include "settings/SettingKeys.h"
 #include "ui/OptionsControls.h"
 
 int listedDestinationCount = 0;

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The rotation's callers and the command line keep at most this many copies.
-constexpr int MaxKeepCount = 99;
-
 void StoreDestination(IKpConfigStore& config, int number, const char* text) {
     char key[40];
     FormatText(key, DestinationKeyFormat, number);
