@@ -22,8 +22,8 @@ if ! command -v zip >/dev/null; then
     DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq zip >/dev/null
 fi
 
-version=$(sed -n 's/^#define QV_VERSION_TEXT "\(.*\)"$/\1/p' "$root/res/Version.h")
-[ -n "$version" ] || { echo "package: no version in res/Version.h" >&2; exit 1; }
+version=$(sed -n 's/^project(Quillvane VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+[ -n "$version" ] || { echo "package: no version in CMakeLists.txt" >&2; exit 1; }
 package=$root/dist/Quillvane-$version.zip
 mkdir -p "$root/dist"
 rm -f "$package"

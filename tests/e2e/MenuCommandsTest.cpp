@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "Version.h"
 #include "plugin/QuillvaneImpl.h"
 #include "testhost/DialogAnswerer.h"
 #include "tests/e2e/PluginTest.h"
@@ -180,8 +181,8 @@ TEST_F(MenuCommands, AboutEntryShowsTheAboutBox) {
     loader.ChooseMenuEntry(EntryAbout);
     ASSERT_EQ(Boxes().size(), 1u);
     const BoxRecord& box = Boxes()[0];
-    EXPECT_EQ(box.text, "Quillvane plugin v1.6.0.4 by the Quillvane developers.\n\nThis plugin will automatically back "
-                        "up the DB to specified directories.");
+    EXPECT_EQ(box.text, "Quillvane plugin v" QV_VERSION_TEXT " by the Quillvane developers.\n\n"
+                        "This plugin will automatically back up the DB to specified directories.");
     EXPECT_EQ(box.caption, "Quillvane Plugin");
     EXPECT_EQ(box.owner, host.GetMainWindowHandle());
     EXPECT_STREQ(IconName(box.Icon()), "information");

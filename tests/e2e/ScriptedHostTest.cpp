@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "testhost/HostProcess.h"
 #include "tests/e2e/PluginTest.h"
 
@@ -48,7 +49,7 @@ std::vector<std::string> ExpectedRun(const std::string& database) {
         "  menu now: 1  flags 0  state 0  icon 36  &Backup DB NOW!",
         "> about",
         "  box \"Quillvane Plugin\", information, OK -> OK",
-        "      Quillvane plugin v1.6.0.4 by the Quillvane developers.",
+        std::string("      Quillvane plugin v") + QV_VERSION_TEXT + " by the Quillvane developers.",
         "      This plugin will automatically back up the DB to specified directories.",
         "> close",
         "  menu now: 1  flags 2  state 0  icon 36  &Backup DB NOW!",
