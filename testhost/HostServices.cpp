@@ -20,6 +20,13 @@ std::string WorkingPath(const std::string& path) {
     return path;
 }
 
+std::vector<std::string> EachWithoutQuotes(std::vector<std::string> arguments) {
+    for (std::string& argument : arguments) argument = WithoutQuotes(argument);
+    return arguments;
+}
+
+}  // namespace
+
 // Every quote goes, and a doubled "" leaves one.
 std::string WithoutQuotes(const std::string& argument) {
     std::string text;
@@ -29,13 +36,6 @@ std::string WithoutQuotes(const std::string& argument) {
     }
     return text;
 }
-
-std::vector<std::string> WithoutQuotes(std::vector<std::string> arguments) {
-    for (std::string& argument : arguments) argument = WithoutQuotes(argument);
-    return arguments;
-}
-
-}  // namespace
 
 HostConfigStore::HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects, std::function<void()> onWritten)
     : CountedObject(IID_IKpConfigStore, liveObjects),
@@ -88,7 +88,7 @@ BOOL __stdcall HostConfigStore::SetBool(const char* key, BOOL value) {
 HostCommandLine::HostCommandLine(std::string executablePath, std::vector<std::string> arguments, int& liveObjects)
     : CountedObject(IID_IKpCommandLineArgs, liveObjects),
       executablePath_(std::move(executablePath)),
-      arguments_(WithoutQuotes(std::move(arguments))) {}
+      arguments_(EachWithoutQuotes(std::move(arguments))) {}
 
 const char* __stdcall HostCommandLine::GetExecutablePath() {
     return executablePath_.c_str();

@@ -79,6 +79,10 @@ private:
 // Options are written "-quillvane.NAME:VALUE" or "/quillvane.NAME:VALUE";
 // names match without regard to case.  As in KeePass, quotes in an argument
 // are removed and a doubled "" stands for one ", before anything is matched.
+// An argument as the host takes it from its command line: every quote
+// removed, a doubled "" standing for one ".
+std::string WithoutQuotes(const std::string& argument);
+
 class HostCommandLine final : public CountedObject<IKpCommandLineArgs> {
 public:
     HostCommandLine(std::string executablePath, std::vector<std::string> arguments, int& liveObjects);

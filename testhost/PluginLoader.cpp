@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testhost/CdeclCall.h"
+#include "testhost/HostServices.h"
 #include "testhost/TestHost.h"
 
 const char KeePassPluginProductName[] = "KeePass Plugin";
@@ -142,7 +143,8 @@ const char* PluginLoader::AskProperty(const char* name) {
 void PluginLoader::ClaimUnknownArguments() {
     unclaimed_.clear();
     if (!plugin_ || !host_) return;
-    for (const std::string& argument : host_->Arguments()) {
+    for (const std::string& typed : host_->Arguments()) {
+        std::string argument = WithoutQuotes(typed);
         if (IsHostArgument(argument)) continue;
         const char* prefix = AskProperty("CommandLineArgPrefix");
         if (onPrefixAsked) onPrefixAsked(argument, prefix);

@@ -139,9 +139,8 @@ TEST_P(StoredDuringBox, WhatIsStoredWhileASwitchsFailureBoxIsUpIsKept) {
     host.Config().SetText(BackupsEnabled, "True");
     host.Config().RefuseStoresOf(c.refused);
     StartPlugin();
-    bool once = false;
-    boxes->onBox = [&](const BoxRecord&) {
-        if (!once) loader.ChooseMenuEntry(c.chosenInBox);
+    boxes->onBox = [this, inBox = c.chosenInBox, once = false](const BoxRecord&) mutable {
+        if (!once) loader.ChooseMenuEntry(inBox);
         once = true;
     };
     loader.ChooseMenuEntry(c.chosen);
