@@ -20,10 +20,6 @@ std::string WorkingPath(const std::string& path) {
     return path;
 }
 
-std::vector<std::string> EachWithoutQuotes(std::vector<std::string> arguments) {
-    for (std::string& argument : arguments) argument = WithoutQuotes(argument);
-    return arguments;
-}
 
 }  // namespace
 
@@ -35,6 +31,11 @@ std::string WithoutQuotes(const std::string& argument) {
         else if (i + 1 < argument.size() && argument[i + 1] == '"') text += argument[++i];
     }
     return text;
+}
+
+std::vector<std::string> EachWithoutQuotes(std::vector<std::string> arguments) {
+    for (std::string& argument : arguments) argument = WithoutQuotes(argument);
+    return arguments;
 }
 
 HostConfigStore::HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects, std::function<void()> onWritten)

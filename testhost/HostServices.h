@@ -82,6 +82,7 @@ private:
 // An argument as the host takes it from its command line: every quote
 // removed, a doubled "" standing for one ".
 std::string WithoutQuotes(const std::string& argument);
+std::vector<std::string> EachWithoutQuotes(std::vector<std::string> arguments);
 
 class HostCommandLine final : public CountedObject<IKpCommandLineArgs> {
 public:
