@@ -20,7 +20,6 @@ std::string WorkingPath(const std::string& path) {
     return path;
 }
 
-
 }  // namespace
 
 // Every quote goes, and a doubled "" leaves one.
