@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/PluginState.h"
+#include "text/FormatText.h"
+#include "host/HostObjects.h"
+#include "host/LocalisedText.h"
+#include "host/PluginState.h"
 #include "plugin/QuillvaneImpl.h"
 #include "settings/SettingKeys.h"
 
@@ -25,9 +25,17 @@ void ShowStoreFailure(HWND mainWindow, const char* key) {
     MessageBoxA(mainWindow, text, GetState().caption, MB_OK | MB_ICONERROR);
 }
 
-// Without a store object the switch cannot be kept, and the user is told so.
-void StoreSwitch(HWND mainWindow, IKpConfigStore* config, const char* key, DWORD value) {
-    if (!config || !config->SetBool(key, value)) ShowStoreFailure(mainWindow, key);
+// False when the switch could not be kept (no store object, or a refused
+// write).  The writer is given back before the caller shows any box: the host
+// copies a writer's whole file back when it is released, so one held across
+// a box would undo whatever was stored while the box was up.
+bool StoreSwitch(const char* key, DWORD value, const char* olderKey = nullptr) {
+    HostRef<IKpConfigStore> config = OpenConfigForWriting();
+    if (!config) return false;
+    bool stored = config->SetBool(key, value) != FALSE;
+    // The older key must not speak for the switch any more.
+    if (olderKey) config->SetString(olderKey, nullptr);
+    return stored;
 }
 
 DWORD FlipSwitch(MenuEntry entry) {
@@ -42,20 +50,14 @@ void BackUpNow() {
 void ToggleBackupOnSave(HWND mainWindow) {
     DWORD on = FlipSwitch(EntryBackupOnSave);
     if (GetState().destLocked) return;
-    {
-        HostRef<IKpConfigStore> config = OpenConfigForWriting();
-        StoreSwitch(mainWindow, config.Get(), KeyBackupOnSave, on);
-        // The older key must not speak for the switch any more.
-        if (config) config->SetString(KeyBackupsEnabled, nullptr);
-    }
+    if (!StoreSwitch(KeyBackupOnSave, on, KeyBackupsEnabled)) ShowStoreFailure(mainWindow, KeyBackupOnSave);
     ShowStatusText(on ? LoadText(40027, "SM_AUTBCKON") : LoadText(40028, "SM_AUTBCKOFF"));
 }
 
 void ToggleBackupOnOpen(HWND mainWindow) {
     DWORD on = FlipSwitch(EntryBackupOnOpen);
     if (GetState().prfxoLocked) return;
-    HostRef<IKpConfigStore> config = OpenConfigForWriting();
-    StoreSwitch(mainWindow, config.Get(), KeyBackupOnOpen, on);
+    if (!StoreSwitch(KeyBackupOnOpen, on)) ShowStoreFailure(mainWindow, KeyBackupOnOpen);
 }
 
 bool IsCommandOf(MenuEntry entry, DWORD commandId) {

@@ -3,10 +3,11 @@
 #include <string>
 
 #include "OptionsDialogRes.h"
-#include "backup/DestinationList.h"
-#include "plugin/HostObjects.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/PluginState.h"
+#include "settings/DestinationList.h"
+#include "host/HostObjects.h"
+#include "host/LocalisedText.h"
+#include "host/PluginState.h"
+#include "settings/SettingKeys.h"
 #include "ui/OptionsControls.h"
 
 int listedDestinationCount = 0;

@@ -5,17 +5,14 @@
 #include <cstdio>
 
 #include "OptionsDialogRes.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/PluginState.h"
+#include "text/FormatText.h"
+#include "host/HostObjects.h"
+#include "host/PluginState.h"
 #include "settings/SettingKeys.h"
 #include "ui/OptionsControls.h"
 #include "ui/OptionsDialog.h"
 
 namespace {
-
-// The rotation's callers and the command line keep at most this many copies.
-constexpr int MaxKeepCount = 99;
 
 void StoreDestination(IKpConfigStore& config, int number, const char* text) {
     char key[40];

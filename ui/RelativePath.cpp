@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/AnsiText.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/PluginState.h"
+#include "text/AnsiText.h"
+#include "text/FormatText.h"
+#include "host/HostObjects.h"
+#include "host/LocalisedText.h"
+#include "host/PluginState.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plugin/FormatText.h"
+#include "text/FormatText.h"
 
 #include <cstdarg>
 #include <cstdio>

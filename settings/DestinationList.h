@@ -3,9 +3,7 @@
 
 #include <string>
 
-#include "plugin/HostInterfaces.h"
-
-constexpr int MaxDestinations = 100;
+#include "host/HostInterfaces.h"
 
 // The next destination, or the empty text at the end of the list.
 std::string NextDestination(IKpConfigStore* config, bool restart);
