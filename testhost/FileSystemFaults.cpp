@@ -10,63 +10,64 @@ Function Real(const char* function) {
 }
 
 BOOL __stdcall FaultyCopyFile(const char* from, const char* to, BOOL failIfExists) {
-    if (active->Fails("CopyFileA")) return FALSE;
+    if (active->Fails("CopyFileA", {from, to})) return FALSE;
     return Real<decltype(&CopyFileA)>("CopyFileA")(from, to, failIfExists);
 }
 
 BOOL __stdcall FaultyMoveFile(const char* from, const char* to) {
-    if (active->Fails("MoveFileA")) return FALSE;
+    if (active->Fails("MoveFileA", {from, to})) return FALSE;
     return Real<decltype(&MoveFileA)>("MoveFileA")(from, to);
 }
 
 BOOL __stdcall FaultyMoveFileEx(const char* from, const char* to, DWORD flags) {
-    if (active->Fails("MoveFileExA")) return FALSE;
+    if (active->Fails("MoveFileExA", {from, to})) return FALSE;
     return Real<decltype(&MoveFileExA)>("MoveFileExA")(from, to, flags);
 }
 
 BOOL __stdcall FaultyDeleteFile(const char* path) {
-    if (active->Fails("DeleteFileA")) return FALSE;
+    if (active->Fails("DeleteFileA", {path})) return FALSE;
     return Real<decltype(&DeleteFileA)>("DeleteFileA")(path);
 }
 
 DWORD __stdcall FaultyGetFileAttributes(const char* path) {
-    if (active->Fails("GetFileAttributesA")) return INVALID_FILE_ATTRIBUTES;
+    if (active->Fails("GetFileAttributesA", {path})) return INVALID_FILE_ATTRIBUTES;
     return Real<decltype(&GetFileAttributesA)>("GetFileAttributesA")(path);
 }
 
 BOOL __stdcall FaultySetFileAttributes(const char* path, DWORD attributes) {
-    if (active->Fails("SetFileAttributesA")) return FALSE;
+    if (active->Fails("SetFileAttributesA", {path})) return FALSE;
     return Real<decltype(&SetFileAttributesA)>("SetFileAttributesA")(path, attributes);
 }
 
 BOOL __stdcall FaultyCreateDirectory(const char* path, SECURITY_ATTRIBUTES* security) {
-    if (active->Fails("CreateDirectoryA")) return FALSE;
+    if (active->Fails("CreateDirectoryA", {path})) return FALSE;
     return Real<decltype(&CreateDirectoryA)>("CreateDirectoryA")(path, security);
 }
 
 HANDLE __stdcall FaultyFindFirstFile(const char* pattern, WIN32_FIND_DATAA* found) {
-    if (active->Fails("FindFirstFileA")) return INVALID_HANDLE_VALUE;
+    if (active->Fails("FindFirstFileA", {pattern})) return INVALID_HANDLE_VALUE;
     return Real<decltype(&FindFirstFileA)>("FindFirstFileA")(pattern, found);
 }
 
 HANDLE __stdcall FaultyCreateFile(const char* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
                                   DWORD disposition, DWORD flags, HANDLE model) {
-    if (active->Fails("CreateFileA")) return INVALID_HANDLE_VALUE;
+    if (active->Fails("CreateFileA", {path})) return INVALID_HANDLE_VALUE;
     HANDLE file = Real<decltype(&CreateFileA)>("CreateFileA")(path, access, share, security, disposition, flags, model);
-    if (file != INVALID_HANDLE_VALUE) active->RememberHandle(file);
+    if (file != INVALID_HANDLE_VALUE) active->RememberHandle(file, path);
     return file;
 }
 
 BOOL __stdcall FaultyFlushFileBuffers(HANDLE file) {
-    if (active->Fails("FlushFileBuffers")) return FALSE;
+    if (active->Fails("FlushFileBuffers", {active->OpenedPath(file)})) return FALSE;
     return Real<decltype(&FlushFileBuffers)>("FlushFileBuffers")(file);
 }
 
 BOOL __stdcall FaultyCloseHandle(HANDLE handle) {
     auto close = Real<decltype(&CloseHandle)>("CloseHandle");
     if (!active->IsFileHandle(handle)) return close(handle);
+    bool fails = active->Fails("CloseHandle", {active->OpenedPath(handle)});
     active->ForgetHandle(handle);
-    if (!active->Fails("CloseHandle")) return close(handle);
+    if (!fails) return close(handle);
     DWORD error = GetLastError();
     close(handle);
     SetLastError(error);
@@ -107,8 +108,9 @@ FileSystemFaults::~FileSystemFaults() {
     if (active == this) active = nullptr;
 }
 
-bool FileSystemFaults::Fails(const char* function) {
+bool FileSystemFaults::Fails(const char* function, std::vector<std::string> paths) {
     calls_.push_back(function);
+    paths_.push_back(std::move(paths));
     int number = static_cast<int>(calls_.size());
     if (number < firstFailing_ || number > lastFailing_) return false;
     SetLastError(error_);
@@ -119,6 +121,11 @@ void FileSystemFaults::Arm(int first, int last, DWORD error) {
     firstFailing_ = first;
     lastFailing_ = last;
     error_ = error;
+}
+
+std::string FileSystemFaults::OpenedPath(HANDLE handle) const {
+    auto file = files_.find(handle);
+    return file == files_.end() ? "" : file->second;
 }
 
 void* FileSystemFaults::Original(const char* function) const {
