@@ -1,8 +1,8 @@
 // Hooks on the file-system functions that one loaded module imports: while
 // installed they log the module's calls in order, with the paths they name,
-// and can make chosen calls
-// fail without doing anything, with a chosen last error, as a locked file, a
-// full disk or a pulled-out stick would.  One instance at a time.
+// and can make chosen calls fail without doing anything, with a chosen last
+// error, as a locked file, a full disk or a pulled-out stick would.  One
+// instance at a time.
 #pragma once
 
 #include <windows.h>
@@ -34,7 +34,8 @@ public:
     // "CopyFileA", "MoveFileA", ... in the order made, failed ones included.
     const std::vector<std::string>& Calls() const { return calls_; }
     // The paths each of those calls named, in argument order (from, then to);
-    // for a call on a file handle, the path CreateFileA opened it with.
+    // for a call on a file handle, the path CreateFileA opened it with ("" for
+    // a handle it did not give).
     const std::vector<std::vector<std::string>>& Paths() const { return paths_; }
 
     // For the replacement functions.  Logs the call; true when it is to fail
