@@ -1,33 +1,24 @@
 #include "plugin/MenuCommands.h"
 
-#include <cstdio>
 #include <string>
 
-#include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/LocalisedText.h"
+#include "plugin/ModalBox.h"
 #include "plugin/PluginState.h"
 #include "plugin/QuillvaneImpl.h"
 #include "settings/SettingKeys.h"
 
 namespace {
 
-constexpr size_t StoreFailureTextSize = 250;
-
 // Menu commands that the host may also ask for take the same road as its request.
 void SendToPlugin(DWORD code, LPARAM first = 0) {
     if (thePlugin) thePlugin->OnMessage(code, first, 0);
 }
 
-void ShowStoreFailure(HWND mainWindow, const char* key) {
-    char text[StoreFailureTextSize];
-    FormatText(text, "%s%s", LoadText(40026, "SM_SETERR"), key);
-    MessageBoxA(mainWindow, text, GetState().caption, MB_OK | MB_ICONERROR);
-}
-
 // Without a store object the switch cannot be kept, and the user is told so.
-void StoreSwitch(HWND mainWindow, IKpConfigStore* config, const char* key, DWORD value) {
-    if (!config || !config->SetBool(key, value)) ShowStoreFailure(mainWindow, key);
+bool StoreSwitch(IKpConfigStore* config, const char* key, DWORD value) {
+    return config && config->SetBool(key, value);
 }
 
 DWORD FlipSwitch(MenuEntry entry) {
@@ -42,20 +33,23 @@ void BackUpNow() {
 void ToggleBackupOnSave(HWND mainWindow) {
     DWORD on = FlipSwitch(EntryBackupOnSave);
     if (GetState().destLocked) return;
+    bool stored;
     {
         HostRef<IKpConfigStore> config = OpenConfigForWriting();
-        StoreSwitch(mainWindow, config.Get(), KeyBackupOnSave, on);
+        stored = StoreSwitch(config.Get(), KeyBackupOnSave, on);
         // The older key must not speak for the switch any more.
         if (config) config->SetString(KeyBackupsEnabled, nullptr);
     }
+    // The store object is given back before the box.
+    if (!stored) ShowStoreFailure(mainWindow, KeyBackupOnSave);
     ShowStatusText(on ? LoadText(40027, "SM_AUTBCKON") : LoadText(40028, "SM_AUTBCKOFF"));
 }
 
 void ToggleBackupOnOpen(HWND mainWindow) {
     DWORD on = FlipSwitch(EntryBackupOnOpen);
     if (GetState().prfxoLocked) return;
-    HostRef<IKpConfigStore> config = OpenConfigForWriting();
-    StoreSwitch(mainWindow, config.Get(), KeyBackupOnOpen, on);
+    bool stored = StoreSwitch(OpenConfigForWriting().Get(), KeyBackupOnOpen, on);
+    if (!stored) ShowStoreFailure(mainWindow, KeyBackupOnOpen);
 }
 
 bool IsCommandOf(MenuEntry entry, DWORD commandId) {

@@ -8,6 +8,7 @@
 #include "plugin/HostObjects.h"
 #include "plugin/LocalisedText.h"
 #include "plugin/MenuCommands.h"
+#include "plugin/ModalBox.h"
 #include "plugin/PluginState.h"
 #include "settings/Settings.h"
 #include "ui/OptionsDialog.h"
@@ -49,7 +50,7 @@ HWND OwnerFor(LPARAM first, HWND mainWindow) {
 }
 
 void ShowAbout(HWND owner) {
-    MessageBoxA(owner, LoadText(40015, "SM_ABOUT"), GetState().caption, MB_OK | MB_ICONINFORMATION);
+    ShowBox(owner, LoadText(40015, "SM_ABOUT"), MB_OK | MB_ICONINFORMATION);
 }
 
 void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {

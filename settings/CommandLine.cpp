@@ -8,6 +8,7 @@
 #include "plugin/AnsiText.h"
 #include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
+#include "plugin/ModalBox.h"
 #include "plugin/PluginState.h"
 #include "settings/IntegerValue.h"
 
@@ -134,5 +135,5 @@ void ParseCommandLine() {
 void ReportArgumentError(HWND parent, const char* argument, const char* reason) {
     // A host that breaks its word and gives no argument text still gets a box.
     std::string message = std::string("Command line argument \"") + (argument ? argument : "") + "\" " + reason + ".";
-    MessageBoxA(parent, message.c_str(), GetState().caption, MB_OK | MB_ICONERROR);
+    ShowBox(parent, message.c_str(), MB_OK | MB_ICONERROR);
 }

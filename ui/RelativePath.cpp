@@ -8,6 +8,7 @@
 #include "plugin/FormatText.h"
 #include "plugin/HostObjects.h"
 #include "plugin/LocalisedText.h"
+#include "plugin/ModalBox.h"
 #include "plugin/PluginState.h"
 
 namespace {
@@ -35,7 +36,7 @@ Placement PlaceIn(const char* text, const char* directory) {
 }
 
 bool UserWantsRelativeForm(HWND dialog) {
-    return MessageBoxA(dialog, LoadText(40035, "SM_RELPATH"), GetState().caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShowBox(dialog, LoadText(40035, "SM_RELPATH"), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // The text to show for a path that lies in `directory`: its relative form
