@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/OptionsDialogFixture.h"
 
@@ -142,4 +143,23 @@ TEST_F(OptionsBrowseTest, CancellingTheFileDialogChangesNothing) {
         dialog.Click(IDC_CANCEL);
     }));
     EXPECT_EQ(Browse().FileRequests().size(), 1u);
+}
+
+// The host's idle lock waits while either browser is up, on top of the dialog.
+TEST_F(OptionsBrowseTest, BothBrowseDialogsAreAnnouncedToTheHostOnTopOfTheOptionsDialog) {
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
+    StartPlugin();
+    std::vector<int> shownAtRequest;
+    Browse().onRequest = [&] { shownAtRequest.push_back(host.DisplayedDialogs()); };
+    int shownWithTheDialog = 0;
+    ASSERT_TRUE(OpenOptions([&](DialogControls& dialog) {
+        shownWithTheDialog = host.DisplayedDialogs();
+        dialog.Click(IDC_DESTINATION_BROWSE);
+        dialog.Click(IDC_PROGRAM_BROWSE);
+        dialog.Click(IDC_CANCEL);
+    }));
+    EXPECT_EQ(shownWithTheDialog, 1);
+    EXPECT_EQ(shownAtRequest, (std::vector<int>{2, 2}));
+    EXPECT_EQ(host.DisplayedDialogs(), 0);
+    EXPECT_EQ(host.DialogsAnnounced(), 3);
 }
