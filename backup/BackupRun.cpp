@@ -102,11 +102,15 @@ private:
         return !first.empty();
     }
 
-    // %DBDIR% points at this run's database for every destination, also after
-    // a run for another database came and went in one of this run's boxes.
     std::string ReadDestination() {
-        SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_.c_str()).c_str());
+        PointDbdirAtTheDatabase();
         return destinations_.Next();
+    }
+
+    // Before every expansion, so %DBDIR% is this run's database folder also
+    // after a run for another database came and went in one of this run's boxes.
+    void PointDbdirAtTheDatabase() const {
+        SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_.c_str()).c_str());
     }
 
     bool BackedUpBefore(const std::string& destination) const {
@@ -118,8 +122,9 @@ private:
         std::string baseName = BaseName(destination, prefix_.c_str(), FileNamePart(databasePath_.c_str()));
         std::string newCopy = baseName + "0";
         std::string directory = DirectoryPart(newCopy.c_str());
+        // Asked before the generation begins, and the generation is committed or
+        // rolled back, and closed, before the failure box.
         if (IsMissingFolder(directory)) OfferToCreate(directory);
-        // The generation is committed or rolled back, and closed, before the failure box.
         if (!CopyDatabase(baseName, newCopy)) {
             Box(FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), newCopy.c_str()).c_str(), MB_ICONERROR);
             errorFlag_ = true;
@@ -149,6 +154,7 @@ private:
 
     void StartExternalProgram(const std::string& newCopy) {
         ShowStatusText(LoadText(40019, "SM_STEXTPRG"));
+        PointDbdirAtTheDatabase();
         std::string path = AbsolutePath(ExpandVariables(state_.extPrgPath), state_.progLocked != FALSE);
         std::string program = "\"" + path + "\"";
         std::string parameters = "\"" + newCopy + "\"";

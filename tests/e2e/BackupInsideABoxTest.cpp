@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin/QuillvaneImpl.h"
@@ -101,9 +102,27 @@ public:
         if (showResult) events.push_back(WarningBoxEvent(BuiltIn(40014)));
     }
 
+    // Records each box as the fixture does, and acts inside the first one.
+    void ActInsideTheFirstBox(std::function<void()> act) {
+        act_ = std::move(act);
+        record_ = boxes->onBox;
+        boxes->onBox = [this](const BoxRecord& box) {
+            record_(box);
+            shownAtBox_.push_back(host.DisplayedDialogs());
+            if (!act_) return;
+            auto act = std::move(act_);
+            act_ = nullptr;
+            act();
+        };
+    }
+
     std::vector<int> optionsDialogsShown_;
+    // The host's count of dialogs shown as each box came up.
+    std::vector<int> shownAtBox_;
 
 private:
+    std::function<void()> act_;
+    std::function<void(const BoxRecord&)> record_;
     char hostPath_[MAX_PATH] = "";
 };
 
@@ -111,16 +130,7 @@ TEST_P(BackupInsideABox, EveryRunBacksUpEveryDestinationWithTheDatabasesBytes) {
     const HostActionCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start());
     host.SetDatabasePath(databasePath);
-    auto record = boxes->onBox;
-    bool acted = false;
-    std::vector<int> shownAtBox;
-    boxes->onBox = [&](const BoxRecord& box) {
-        record(box);
-        shownAtBox.push_back(host.DisplayedDialogs());
-        if (acted) return;
-        acted = true;
-        c.act(*this);
-    };
+    ActInsideTheFirstBox([this, act = c.act] { act(*this); });
     SaveWithTheHostsBuffer();
 
     std::vector<std::string> expected{StatusEvent(BuiltIn(40016)), Question()};
@@ -137,9 +147,9 @@ TEST_P(BackupInsideABox, EveryRunBacksUpEveryDestinationWithTheDatabasesBytes) {
     for (int n = 1; n <= 3; ++n) EXPECT_EQ(ReadFolder(CopyFolder(n)), copies) << "destination " << n;
 
     // A nested run's boxes come on top of the question that is still up.
-    std::vector<int> depths(shownAtBox.size(), 2);
+    std::vector<int> depths(shownAtBox_.size(), 2);
     depths[0] = 1;
-    EXPECT_EQ(shownAtBox, depths) << "a box the host was not told of";
+    EXPECT_EQ(shownAtBox_, depths) << "a box the host was not told of";
     EXPECT_EQ(host.DialogsAnnounced(), c.dialogsAnnounced);
     EXPECT_EQ(host.DisplayedDialogs(), 0);
 }
@@ -164,15 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 // host's count, and writes the list back as it read it.
 TEST_F(BackupInsideABox, OptionsDialogInsideTheBoxIsCountedOnTopOfItAndKeepsTheList) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    bool acted = false;
-    auto record = boxes->onBox;
-    boxes->onBox = [&](const BoxRecord& box) {
-        record(box);
-        if (!acted) {
-            acted = true;
-            OptionsFromThePluginList();
-        }
-    };
+    ActInsideTheFirstBox([this] { OptionsFromThePluginList(); });
     SaveWithTheHostsBuffer();
     EXPECT_EQ(optionsDialogsShown_, std::vector<int>{2});
     for (int n = 1; n <= 3; ++n)

@@ -509,12 +509,16 @@ TEST_F(OptionsDialogTest, WithoutAWritableConfigurationOkEndsTheDialogAndStoresN
 
 // As the menu's switches do; the one box names the first key not kept, comes
 // once the store object is given back, and the other settings are kept.
-TEST_F(OptionsDialogTest, OkReportsASettingTheStoreDidNotKeepAndStoresTheRest) {
+class OptionsDialogOk : public OptionsDialogTest {
+protected:
+    int liveAtBox = -1;
+};
+
+TEST_F(OptionsDialogOk, ReportsASettingTheStoreDidNotKeepAndStoresTheRest) {
     StartPlugin();
     host.Config().RefuseStoresOf("Quillvane.KeepXBackups");
     host.Config().RefuseStoresOf("Quillvane.ShowWindow");
-    int liveAtBox = -1;
-    boxes->onBox = [&](const BoxRecord&) { liveAtBox = host.LiveObjects(); };
+    boxes->onBox = [this](const BoxRecord&) { liveAtBox = host.LiveObjects(); };
     HWND dialogSeen = nullptr;
     ASSERT_TRUE(OpenOptions([&](DialogControls& dialog) {
         dialogSeen = dialog.Handle();

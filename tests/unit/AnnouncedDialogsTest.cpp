@@ -50,21 +50,21 @@ protected:
 
     std::string folder_;
     std::string database_;
+    std::vector<int> shownAtBox_;
 };
 
 const char FinishedWithErrors[] = "Backup finished with errors.";
 
 TEST_F(AnnouncedDialogsTest, AnExceptionFromInsideABoxEndsTheRunWithTheErrorReportAndThePairsHold) {
-    std::vector<int> shownAtBox;
-    boxes->onBox = [&](const BoxRecord& box) {
-        shownAtBox.push_back(host.DisplayedDialogs());
+    boxes->onBox = [this](const BoxRecord& box) {
+        shownAtBox_.push_back(host.DisplayedDialogs());
         if (box.Buttons() == MB_YESNO) throw std::runtime_error("broken inside the box");
     };
     BackUpNow();
     ASSERT_EQ(BoxTexts().size(), 2u);
     EXPECT_EQ(BoxTexts()[1], FinishedWithErrors);
     EXPECT_EQ(host.StatusTexts().back(), FinishedWithErrors) << "the run ended in silence";
-    EXPECT_EQ(shownAtBox, (std::vector<int>{1, 1}));
+    EXPECT_EQ(shownAtBox_, (std::vector<int>{1, 1}));
     EXPECT_EQ(host.DialogsAnnounced(), 2);
 }
 
