@@ -16,7 +16,7 @@ void SendToPlugin(DWORD code, LPARAM first = 0) {
     if (thePlugin) thePlugin->OnMessage(code, first, 0);
 }
 
-// Without a store object the switch cannot be kept, and the user is told so.
+// Without a store object the switch cannot be kept; the caller tells the user.
 bool StoreSwitch(IKpConfigStore* config, const char* key, DWORD value) {
     return config && config->SetBool(key, value);
 }
