@@ -1,7 +1,7 @@
 // The host acting while a run's create-folder question is up, as KeePass's
 // timers and automation do inside the box's message loop: the idle lock
-// (with "save on lock", a save first), a back up now, the options dialog
-// opened from the plug-ins list.  Every run, the one started from inside the
+// (with "save on lock", a save first; an unlock after it), a back up now,
+// the options dialog opened from the plug-ins list.  Every run, the one started from inside the
 // box and the one that asked, backs up every destination with the database's
 // bytes, and no copy comes from the path the host has since taken back.
 #include <cstring>
@@ -179,6 +179,35 @@ TEST_F(BackupInsideABox, OptionsDialogInsideTheBoxIsCountedOnTopOfItAndKeepsTheL
     EXPECT_EQ(optionsDialogsShown_, std::vector<int>{2});
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(host.Config().Text("Quillvane.Destination." + std::to_string(n)), Destination(n));
+}
+
+// Lock and unlock inside the box, with backups on open: the run for the
+// unlocked database (53) asks for each of its own missing folders, and the
+// save's run then goes on from its second destination with its own path.
+TEST_F(BackupInsideABox, AnUnlockInsideTheBoxBacksUpOnOpenAndTheSaveRunGoesOn) {
+    Store("Quillvane.BackupOnOpen", "True");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    host.SetDatabasePath(databasePath);
+    ActInsideTheFirstBox([this] {
+        Lock();
+        Open();
+    });
+    SaveWithTheHostsBuffer();
+    auto question = [this](int n) {
+        return BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(Destination(n) + "\\OpenedDBs"));
+    };
+    std::vector<std::string> expected{StatusEvent(BuiltIn(40016)), Question(), StatusEvent(BuiltIn(40016))};
+    for (int n = 1; n <= 3; ++n) {
+        expected.push_back(question(n));
+        expected.push_back(StatusEvent(BackedUpText(n - 1)));
+    }
+    expected.push_back(StatusEvent(BuiltIn(40014)));
+    Rest(expected, false);
+    EXPECT_EQ(Events(), expected);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(ReadFolder(CopyFolder(n)), (FolderContent{{"Backup_of_Passwords.kdb-0", DatabaseBytes}}));
+        EXPECT_EQ(ReadFolder(Destination(n) + "\\OpenedDBs"), (FolderContent{{"Copy_of_Passwords.kdb-0", DatabaseBytes}}));
+    }
 }
 
 }  // namespace
