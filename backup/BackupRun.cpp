@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "backup/AbsolutePath.h"
-#include "backup/DestinationList.h"
-#include "backup/ExpandVariables.h"
+#include "host/AbsolutePath.h"
+#include "settings/DestinationList.h"
+#include "text/ExpandVariables.h"
 #include "backup/FolderTree.h"
 #include "backup/NewGeneration.h"
-#include "backup/SameFolder.h"
-#include "plugin/AnsiText.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/ModalBox.h"
-#include "plugin/PluginState.h"
+#include "host/HostObjects.h"
+#include "host/LocalisedText.h"
+#include "host/ModalBox.h"
+#include "host/PluginState.h"
+#include "text/AnsiText.h"
+#include "text/FormatText.h"
+#include "text/SameFolder.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "backup/AbsolutePath.h"
-#include "plugin/AnsiText.h"
+#include "host/AbsolutePath.h"
+#include "text/AnsiText.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <new>
 
-#include "plugin/HostInterfaces.h"
-#include "plugin/PluginState.h"
+#include "host/HostInterfaces.h"
+#include "host/PluginState.h"
 #include "plugin/QuillvaneImpl.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID) {

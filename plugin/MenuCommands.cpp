@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "plugin/HostObjects.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/ModalBox.h"
-#include "plugin/PluginState.h"
+#include "host/HostObjects.h"
+#include "host/LocalisedText.h"
+#include "host/ModalBox.h"
+#include "host/PluginState.h"
 #include "plugin/QuillvaneImpl.h"
 #include "settings/SettingKeys.h"
 
@@ -16,9 +16,17 @@ void SendToPlugin(DWORD code, LPARAM first = 0) {
     if (thePlugin) thePlugin->OnMessage(code, first, 0);
 }
 
-// Without a store object the switch cannot be kept; the caller tells the user.
-bool StoreSwitch(IKpConfigStore* config, const char* key, DWORD value) {
-    return config && config->SetBool(key, value);
+// False when the switch could not be kept (no store object, or a refused
+// write).  The writer is given back before the caller shows any box: the host
+// copies a writer's whole file back when it is released, so one held across
+// a box would undo whatever was stored while the box was up.
+bool StoreSwitch(const char* key, DWORD value, const char* olderKey = nullptr) {
+    HostRef<IKpConfigStore> config = OpenConfigForWriting();
+    if (!config) return false;
+    bool stored = config->SetBool(key, value) != FALSE;
+    // The older key must not speak for the switch any more.
+    if (olderKey) config->SetString(olderKey, nullptr);
+    return stored;
 }
 
 DWORD FlipSwitch(MenuEntry entry) {
@@ -33,23 +41,14 @@ void BackUpNow() {
 void ToggleBackupOnSave(HWND mainWindow) {
     DWORD on = FlipSwitch(EntryBackupOnSave);
     if (GetState().destLocked) return;
-    bool stored;
-    {
-        HostRef<IKpConfigStore> config = OpenConfigForWriting();
-        stored = StoreSwitch(config.Get(), KeyBackupOnSave, on);
-        // The older key must not speak for the switch any more.
-        if (config) config->SetString(KeyBackupsEnabled, nullptr);
-    }
-    // The store object is given back before the box.
-    if (!stored) ShowStoreFailure(mainWindow, KeyBackupOnSave);
+    if (!StoreSwitch(KeyBackupOnSave, on, KeyBackupsEnabled)) ShowStoreFailure(mainWindow, KeyBackupOnSave);
     ShowStatusText(on ? LoadText(40027, "SM_AUTBCKON") : LoadText(40028, "SM_AUTBCKOFF"));
 }
 
 void ToggleBackupOnOpen(HWND mainWindow) {
     DWORD on = FlipSwitch(EntryBackupOnOpen);
     if (GetState().prfxoLocked) return;
-    bool stored = StoreSwitch(OpenConfigForWriting().Get(), KeyBackupOnOpen, on);
-    if (!stored) ShowStoreFailure(mainWindow, KeyBackupOnOpen);
+    if (!StoreSwitch(KeyBackupOnOpen, on)) ShowStoreFailure(mainWindow, KeyBackupOnOpen);
 }
 
 bool IsCommandOf(MenuEntry entry, DWORD commandId) {

@@ -4,16 +4,15 @@
 #include <string>
 
 #include "backup/BackupRun.h"
-#include "plugin/AnsiText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/LocalisedText.h"
+#include "text/AnsiText.h"
+#include "host/HostObjects.h"
+#include "host/LocalisedText.h"
 #include "plugin/MenuCommands.h"
-#include "plugin/ModalBox.h"
-#include "plugin/PluginState.h"
+#include "host/ModalBox.h"
+#include "host/PluginState.h"
 #include "settings/Settings.h"
 #include "ui/OptionsDialog.h"
 
-PluginMenuItem menuTable[MenuEntryCount];
 CQuillvaneImpl* thePlugin = nullptr;
 
 namespace {

@@ -1,23 +1,8 @@
 // The plug-in object that the host drives, its menu and its message dispatch.
 #pragma once
 
-#include "plugin/HostInterfaces.h"
-
-constexpr DWORD MenuEntryCount = 9;
-
-// The menu the host shows as the plug-in's submenu.  Entry 3's state is the
-// backup-on-save switch, entry 4's the backup-on-open switch.
-extern PluginMenuItem menuTable[MenuEntryCount];
-
-enum MenuEntry : DWORD {
-    EntryTitle = 0,
-    EntryBackupNow = 1,
-    EntryBackupOnSave = 3,
-    EntryBackupOnOpen = 4,
-    EntryOptions = 5,
-    EntryAbout = 7,
-    EntryEnd = 8,
-};
+#include "host/HostInterfaces.h"
+#include "host/MenuTable.h"
 
 class CQuillvaneImpl final : public IKpPlugin {
 public:

@@ -1,5 +1,5 @@
 # Writes the translators' language template from the built-in text table:
-#   cmake -DTEXT_TABLE=res/TextTable.inc -DOUTPUT=Quillvane-template.plng -P res/LanguageTemplate.cmake
+#   cmake -DTEXT_TABLE=res/TextTable.inc -DVERSION=1.2.3.4 -DOUTPUT=Quillvane-template.plng -P res/LanguageTemplate.cmake
 # Values are quoted so that leading and trailing blanks survive the INI reader.
 file(STRINGS "${TEXT_TABLE}" lines REGEX "^QV_TEXT\\(")
 set(content
@@ -21,7 +21,8 @@ set(content
 foreach(line IN LISTS lines)
     if(line MATCHES "^QV_TEXT\\(([0-9]+), \"([^\"]*)\", \"(.*)\"\\)$")
         if(NOT CMAKE_MATCH_2 STREQUAL "")
-            string(APPEND content "${CMAKE_MATCH_2}=\"${CMAKE_MATCH_3}\"\n")
+            string(REPLACE "\" QV_VERSION_TEXT \"" "${VERSION}" text "${CMAKE_MATCH_3}")
+            string(APPEND content "${CMAKE_MATCH_2}=\"${text}\"\n")
         endif()
     else()
         message(FATAL_ERROR "Unreadable text table line: ${line}")

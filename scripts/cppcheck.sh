@@ -16,4 +16,4 @@ cppcheck --enable=warning,style,performance,portability --std=c++17 --platform=w
     --suppress='*:/usr/src/googletest/*' \
     --suppress='unusedStructMember:tests/*' \
     --suppress='useStlAlgorithm:tests/*' \
-    plugin settings backup ui testhost tests
+    text host settings backup ui plugin testhost tests

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "backup/ExpandVariables.h"
-#include "plugin/AnsiText.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/ModalBox.h"
-#include "plugin/PluginState.h"
+#include "host/HostObjects.h"
+#include "host/ModalBox.h"
+#include "host/PluginState.h"
+#include "text/AnsiText.h"
+#include "text/ExpandVariables.h"
+#include "text/FormatText.h"
 #include "settings/IntegerValue.h"
+#include "settings/SettingKeys.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr char OptionPrefixOnSave[] = "quillvane.prfxs:";
 constexpr char OptionProgram[] = "quillvane.prog:";
 constexpr char OptionShowWindow[] = "quillvane.show:";
 
-constexpr int MaxCommandLineKeepCount = 99;
 constexpr size_t ReasonSize = 200;
 
 // What every option reader needs: the box owner and the host's two objects.
@@ -69,9 +69,10 @@ void ReadKeepCount(const CommandLineContext& context, PluginState& state) {
                    used);
         context.Report(OptionKeepCount, 0, reason);
     }
-    if (count > MaxCommandLineKeepCount) {
+    static_assert(MaxKeepCount == 99, "the out-of-range reason names the limit");
+    if (count > MaxKeepCount) {
         context.Report(OptionKeepCount, 0, "ignored because it was out of range (>99).\n\"99\" will be used instead");
-        count = MaxCommandLineKeepCount;
+        count = MaxKeepCount;
     }
     state.keepXBackups = count;
     state.cntLocked = TRUE;

@@ -1,7 +1,8 @@
 // The test host's settings file.  A key is in one of three states: never
 // stored, stored with no value, or stored with a text (which may be empty).
 // Texts live in section [Settings], quoted so blanks survive; keys with no
-// value are listed in section [NoValue].
+// value are listed in section [NoValue].  Only tests set a key to no value:
+// the configuration store deletes a key for a null text, as KeePass's does.
 #pragma once
 
 #include <set>

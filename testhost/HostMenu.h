@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "plugin/HostInterfaces.h"
+#include "host/HostInterfaces.h"
 
 // Appends the entries to `menu`: flag 4 opens a submenu titled by the entry's
 // text that takes the following entries up to the one with flag 8, flag 1

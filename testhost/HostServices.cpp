@@ -3,47 +3,92 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A copy of the file in the temporary folder while the file exists; the
+// file itself when it does not (or no copy can be made).
+std::string WorkingPath(const std::string& path) {
+    char folder[MAX_PATH];
+    char copy[MAX_PATH];
+    if (!FileExists(path) || !GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "qvc", 0, copy)) return path;
+    if (CopyFileA(path.c_str(), copy, FALSE)) return copy;
+    DeleteFileA(copy);
+    return path;
+}
+
+}  // namespace
+
+// Every quote goes, and a doubled "" leaves one.
+std::string WithoutQuotes(const std::string& argument) {
+    std::string text;
+    for (size_t i = 0; i < argument.size(); ++i) {
+        if (argument[i] != '"') text += argument[i];
+        else if (i + 1 < argument.size() && argument[i + 1] == '"') text += argument[++i];
+    }
+    return text;
+}
+
+std::vector<std::string> EachWithoutQuotes(std::vector<std::string> arguments) {
+    for (std::string& argument : arguments) argument = WithoutQuotes(argument);
+    return arguments;
+}
+
 HostConfigStore::HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects, std::function<void()> onWritten)
     : CountedObject(IID_IKpConfigStore, liveObjects),
       file_(file),
+      working_(WorkingPath(file.Path())),
+      onCopy_(working_.Path() != file.Path()),
       forWriting_(forWriting),
       onWritten_(std::move(onWritten)) {}
 
+HostConfigStore::~HostConfigStore() {
+    if (onCopy_) DeleteFileA(working_.Path().c_str());
+}
+
 void HostConfigStore::OnFinalRelease() {
-    if (forWriting_ && onWritten_) onWritten_();
+    if (!forWriting_ || !onCopy_) return;
+    CopyFileA(working_.Path().c_str(), file_.Path().c_str(), FALSE);
+    if (onWritten_) onWritten_();
 }
 
 BOOL __stdcall HostConfigStore::GetString(const char* key, char* buffer) {
     file_.NoteStringRead(key);
-    std::string text = file_.Text(key);
+    std::string text = working_.Text(key);
     size_t length = text.size() < BufferSize ? text.size() : BufferSize - 1;
     memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
     return TRUE;
 }
 
+// A null text deletes the key, as KeePass's store does.
 BOOL __stdcall HostConfigStore::SetString(const char* key, const char* value) {
-    if (!forWriting_) return FALSE;
-    return value ? file_.SetText(key, value) : file_.SetNoValue(key);
+    if (!forWriting_ || file_.Refuses(key)) return FALSE;
+    if (value) return working_.SetText(key, value);
+    working_.Erase(key);
+    return TRUE;
 }
 
 // Anything but True or False, a key with no value included, gives the default.
 BOOL __stdcall HostConfigStore::GetBool(const char* key, BOOL defaultValue) {
-    std::string text = file_.Text(key);
+    std::string text = working_.Text(key);
     if (_stricmp(text.c_str(), "True") == 0) return TRUE;
     if (_stricmp(text.c_str(), "False") == 0) return FALSE;
     return defaultValue ? TRUE : FALSE;
 }
 
 BOOL __stdcall HostConfigStore::SetBool(const char* key, BOOL value) {
-    if (!forWriting_) return FALSE;
-    return file_.SetText(key, value ? "True" : "False");
+    if (!forWriting_ || file_.Refuses(key)) return FALSE;
+    return working_.SetText(key, value ? "True" : "False");
 }
 
 HostCommandLine::HostCommandLine(std::string executablePath, std::vector<std::string> arguments, int& liveObjects)
     : CountedObject(IID_IKpCommandLineArgs, liveObjects),
       executablePath_(std::move(executablePath)),
-      arguments_(std::move(arguments)) {}
+      arguments_(EachWithoutQuotes(std::move(arguments))) {}
 
 const char* __stdcall HostCommandLine::GetExecutablePath() {
     return executablePath_.c_str();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HostInterfaces.h"
+#include "host/HostInterfaces.h"
 #include "testhost/ConfigFile.h"
 
 #define QV_RESERVED_SLOT(n) \
@@ -49,11 +49,16 @@ private:
 };
 
 // Booleans are stored as the texts True and False, and only those (in any
-// letter case) read back as booleans, as in KeePass's INI file.  A writing
-// object calls `onWritten` from inside its final Release.
+// letter case) read back as booleans, as in KeePass's INI file.  As in
+// KeePass, an object made while the file exists works on a whole-file copy
+// taken at creation; a writing one copies it back over the file in its final
+// Release, overwriting whatever others stored meanwhile, and then calls
+// `onWritten`.  Without the file, every object works on the file itself and
+// `onWritten` is never called.
 class HostConfigStore final : public CountedObject<IKpConfigStore> {
 public:
     HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects, std::function<void()> onWritten = {});
+    ~HostConfigStore() override;
 
     BOOL __stdcall GetString(const char* key, char* buffer) override;
     BOOL __stdcall SetString(const char* key, const char* value) override;
@@ -64,12 +69,21 @@ private:
     void OnFinalRelease() override;
 
     ConfigFile& file_;
+    // The copy taken at creation, or the file itself when there was none.
+    ConfigFile working_;
+    bool onCopy_;
     bool forWriting_;
     std::function<void()> onWritten_;
 };
 
 // Options are written "-quillvane.NAME:VALUE" or "/quillvane.NAME:VALUE";
-// names match without regard to case.
+// names match without regard to case.  As in KeePass, quotes in an argument
+// are removed and a doubled "" stands for one ", before anything is matched.
+// An argument as the host takes it from its command line: every quote
+// removed, a doubled "" standing for one ".
+std::string WithoutQuotes(const std::string& argument);
+std::vector<std::string> EachWithoutQuotes(std::vector<std::string> arguments);
+
 class HostCommandLine final : public CountedObject<IKpCommandLineArgs> {
 public:
     HostCommandLine(std::string executablePath, std::vector<std::string> arguments, int& liveObjects);

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "testhost/CdeclCall.h"
+#include "testhost/HostServices.h"
 #include "testhost/TestHost.h"
 
 const char KeePassPluginProductName[] = "KeePass Plugin";
@@ -86,15 +88,23 @@ HRESULT PluginLoader::CallExport(FARPROC function, const char* name, std::initia
 }
 
 HRESULT PluginLoader::InitializeLibrary(IKpUnknown* host) {
-    return initializeLibrary_ ? CallExport(initializeLibrary_, "KpInitializeLibrary", {Word(host)}) : S_OK;
+    if (!initializeLibrary_) return S_OK;
+    Note("KpInitializeLibrary");
+    return CallExport(initializeLibrary_, "KpInitializeLibrary", {Word(host)});
 }
 
 HRESULT PluginLoader::CreateInstance(REFIID iid, IKpPlugin** plugin, IKpUnknown* host) {
+    Note("KpCreateInstance");
     return CallExport(createInstance_, "KpCreateInstance", {Word(&iid), Word(plugin), Word(host)});
 }
 
 HRESULT PluginLoader::ReleaseLibrary(IKpUnknown* host) {
+    Note("KpReleaseLibrary");
     return CallExport(releaseLibrary_, "KpReleaseLibrary", {Word(host)});
+}
+
+void PluginLoader::Note(std::string call) {
+    if (host_) host_->NotePluginCall(std::move(call));
 }
 
 HRESULT PluginLoader::Create(TestHost* host) {
@@ -107,10 +117,9 @@ HRESULT PluginLoader::Create(TestHost* host) {
         snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
         problem_ = std::string("the plug-in could not be created (") + code + ")";
         plugin_ = nullptr;
+        Unload();
         return result;
     }
-    const char* prefix = plugin_->GetProperty("CommandLineArgPrefix");
-    commandLinePrefix_ = prefix ? prefix : "";
     host_->SetPlugin(plugin_);
     // Every entry gets an id, separators and submenu markers included.
     PluginMenuItem* items = plugin_->GetMenuItems();
@@ -121,10 +130,34 @@ HRESULT PluginLoader::Create(TestHost* host) {
 void PluginLoader::Initialise() {
     Send(MsgInitialise);
     Send(MsgAfterInitialise);
+    ClaimUnknownArguments();
+}
+
+const char* PluginLoader::AskProperty(const char* name) {
+    Note(std::string("GetProperty ") + name);
+    return plugin_->GetProperty(name);
+}
+
+// An argument is the plug-in's when a dash or slash and then its prefix,
+// lower-cased, begin it.
+void PluginLoader::ClaimUnknownArguments() {
+    unclaimed_.clear();
+    if (!plugin_ || !host_) return;
+    for (const std::string& typed : host_->Arguments()) {
+        std::string argument = WithoutQuotes(typed);
+        if (IsHostArgument(argument)) continue;
+        const char* prefix = AskProperty("CommandLineArgPrefix");
+        if (onPrefixAsked) onPrefixAsked(argument, prefix);
+        std::string lowered = argument.substr(1);
+        CharLowerBuffA(&lowered[0], static_cast<DWORD>(lowered.size()));
+        if (!prefix || !*prefix || lowered.compare(0, strlen(prefix), prefix) != 0) unclaimed_.push_back(argument);
+    }
 }
 
 BOOL PluginLoader::Send(DWORD code, LPARAM first, LPARAM second) {
-    return plugin_ ? plugin_->OnMessage(code, first, second) : FALSE;
+    if (!plugin_) return FALSE;
+    Note("OnMessage " + std::to_string(code));
+    return plugin_->OnMessage(code, first, second);
 }
 
 PluginMenuItem* PluginLoader::MenuItems() const {
@@ -135,14 +168,59 @@ DWORD PluginLoader::MenuItemCount() const {
     return plugin_ ? plugin_->GetMenuItemCount() : 0;
 }
 
+bool PluginLoader::DatabaseOpen() const {
+    return host_ && !locked_ && host_->GetDatabasePath()[0] != '\0';
+}
+
+void PluginLoader::OpenDatabase(const std::string& path, bool locked) {
+    CloseDatabase();
+    host_->SetDatabasePath(path);
+    locked_ = locked;
+    if (locked) return;
+    Send(MsgOpenStarting);
+    Send(MsgDatabaseOpened, host_->HeaderRecord());
+    Send(MsgOpenDone);
+}
+
+void PluginLoader::CloseDatabase() {
+    if (!host_) return;
+    bool open = DatabaseOpen();
+    locked_ = false;
+    if (!open) {
+        host_->SetDatabasePath("");
+        return;
+    }
+    Send(MsgCloseStarting);
+    Send(MsgCloseStep);
+    host_->SetDatabasePath("");
+    Send(MsgDatabaseClosed);
+}
+
+void PluginLoader::LockWorkspace() {
+    if (!DatabaseOpen()) return;
+    locked_ = true;
+    Send(MsgDatabaseClosed);
+}
+
+void PluginLoader::UnlockWorkspace() {
+    if (!locked_) return;
+    locked_ = false;
+    Send(MsgDatabaseOpened, host_->HeaderRecord());
+}
+
 void PluginLoader::Shutdown() {
     if (plugin_) {
+        Send(MsgExitStarting);
+        Send(MsgExitWindowClosing);
+        CloseDatabase();
+        host_->SaveOptions();
         Send(MsgBeforeUnload);
-        plugin_->GetProperty("UnloadLate");
+        AskProperty("UnloadLate");
         ULONG count = plugin_->Release();
+        Note("Release -> " + std::to_string(count));
         if (count != 0) faults_.push_back("the plug-in object's final Release gave " + std::to_string(count) + ", not 0");
         plugin_ = nullptr;
-        if (host_) host_->SetPlugin(nullptr);
+        host_->SetPlugin(nullptr);
     }
     Unload();
 }
@@ -151,10 +229,17 @@ void PluginLoader::Unload() {
     if (module_) {
         if (releaseLibrary_) ReleaseLibrary(host_);
         FreeLibrary(module_);
+        Note("FreeLibrary");
     }
     module_ = nullptr;
     initializeLibrary_ = createInstance_ = releaseLibrary_ = nullptr;
     host_ = nullptr;
+    locked_ = false;
+}
+
+bool IsHostArgument(const std::string& argument) {
+    if (argument.empty() || (argument[0] != '-' && argument[0] != '/')) return true;
+    return _stricmp(argument.c_str() + 1, "lock") == 0;
 }
 
 std::string BesideExecutable(const char* name) {

@@ -1,17 +1,25 @@
 // Loads Quillvane.dll the way a KeePass 1.x host does and drives it: the
 // version gate, the three C-convention exports with a check of the stack
-// around each call, the menu's command ids, messages and the unloading order.
+// around each call, the menu's command ids, messages, the database's opening,
+// closing and locking, and the unloading order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "plugin/HostInterfaces.h"
+#include "host/HostInterfaces.h"
 
 class TestHost;
 
 // Messages the host sends that the plug-in does not handle.
 enum HostOnlyMessage : DWORD {
+    MsgCloseStep = 7,          // closing a database: 30, 7, then 52
+    MsgExitStarting = 8,       // exit: 8, 12, the database closed, the options saved
+    MsgExitWindowClosing = 12,
+    MsgOpenStarting = 25,      // opening a database: 25, 53, 26
+    MsgOpenDone = 26,
+    MsgCloseStarting = 30,
     MsgAfterInitialise = 54,
     MsgConfigWritten = 63,
     MsgBeforeUnload = 72,
@@ -42,16 +50,33 @@ public:
     // The version gate, LoadLibrary and the exports; false with Problem() set
     // when the host would skip the DLL.
     bool Load(const std::string& dllPath);
-    // KpInitializeLibrary, KpCreateInstance with the plug-in interface id, the
-    // property and the menu's command ids; after a failure only Shutdown is left.
+    // KpInitializeLibrary, KpCreateInstance with the plug-in interface id and
+    // the menu's command ids.  When either export fails (or gives no object)
+    // the host calls KpReleaseLibrary and frees the DLL at once.
     HRESULT Create(TestHost* host);
-    // The initialisation message and the one the host sends right after it.
+    // The initialisation message and the one the host sends right after it;
+    // then the property CommandLineArgPrefix, asked once for each argument the
+    // host does not know itself (never when there is none).
     void Initialise();
     BOOL Send(DWORD code, LPARAM first = 0, LPARAM second = 0);
     // The command id the host gave menu entry `entry`.
     DWORD CommandIdOf(DWORD entry) const { return FirstCommandId + entry; }
     BOOL ChooseMenuEntry(DWORD entry) { return Send(MsgMenuCommand, CommandIdOf(entry)); }
-    // 72, UnloadLate, the one Release (expecting 0), KpReleaseLibrary, FreeLibrary.
+    // Closes the open database first (30, 7, 52), then 25, 53, 26.  A locked
+    // one (the one from a command line with -lock) gets no message until
+    // it is unlocked.
+    void OpenDatabase(const std::string& path, bool locked = false);
+    // 30, 7 and 52 for an open database; a locked one is only forgotten, as
+    // locking already sent 52.
+    void CloseDatabase();
+    // Locking sends 52 and unlocking 53, the database staying the host's.
+    void LockWorkspace();
+    void UnlockWorkspace();
+    bool DatabaseOpen() const;
+    bool WorkspaceLocked() const { return locked_; }
+
+    // 8, 12, the database closed, the options saved (63), 72, UnloadLate, the
+    // one Release (expecting 0), KpReleaseLibrary, FreeLibrary.
     void Shutdown();
 
     // The exports, each called through a __cdecl pointer with the stack checked.
@@ -63,7 +88,10 @@ public:
     IKpPlugin* Plugin() const { return plugin_; }
     PluginMenuItem* MenuItems() const;
     DWORD MenuItemCount() const;
-    const std::string& CommandLinePrefix() const { return commandLinePrefix_; }
+    // The arguments the host knew neither itself nor through a plug-in's prefix.
+    const std::vector<std::string>& UnclaimedArguments() const { return unclaimed_; }
+    // Called with each answer to CommandLineArgPrefix, as it is asked.
+    std::function<void(const std::string& argument, const char* prefix)> onPrefixAsked;
     const PluginVersionInfo& VersionInfo() const { return versionInfo_; }
     // Why the DLL was not loaded or created.
     const std::string& Problem() const { return problem_; }
@@ -73,6 +101,9 @@ public:
 
 private:
     HRESULT CallExport(FARPROC function, const char* name, std::initializer_list<DWORD> arguments);
+    const char* AskProperty(const char* name);
+    void ClaimUnknownArguments();
+    void Note(std::string call);
     void Unload();
 
     HMODULE module_ = nullptr;
@@ -81,11 +112,16 @@ private:
     FARPROC releaseLibrary_ = nullptr;
     IKpPlugin* plugin_ = nullptr;
     TestHost* host_ = nullptr;
-    std::string commandLinePrefix_;
+    std::vector<std::string> unclaimed_;
+    bool locked_ = false;
     PluginVersionInfo versionInfo_;
     std::string problem_;
     std::vector<std::string> faults_;
 };
+
+// An argument the host takes itself: -lock (or /lock), in any letter case,
+// and a database path, which has no dash or slash in front.
+bool IsHostArgument(const std::string& argument);
 
 // A file in the running executable's folder.
 std::string BesideExecutable(const char* name);

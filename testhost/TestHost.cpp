@@ -3,6 +3,7 @@
 #include "testhost/PluginLoader.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -122,5 +123,11 @@ HRESULT __stdcall TestHost::SetStatusText(const char* text) {
 
 void TestHost::TellPluginConfigWritten() {
     ++configWrittenMessages_;
-    if (plugin_) plugin_->OnMessage(MsgConfigWritten, 0, 0);
+    if (!plugin_) return;
+    NotePluginCall("OnMessage " + std::to_string(MsgConfigWritten));
+    plugin_->OnMessage(MsgConfigWritten, 0, 0);
+}
+
+void TestHost::SaveOptions() {
+    if (IKpUnknown* writer = MakeObject(CLSID_KpConfigWrite, IID_IKpConfigStore)) writer->Release();
 }

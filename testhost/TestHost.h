@@ -42,11 +42,21 @@ public:
     // Defaults to this process' own executable.
     void SetExecutablePath(std::string path) { executablePath_ = std::move(path); }
     void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+    const std::vector<std::string>& Arguments() const { return arguments_; }
     // The plug-in that hears of every configuration write, as in the real
     // host: code 63 from inside the Release of a writing configuration object.
     void SetPlugin(IKpPlugin* plugin) { plugin_ = plugin; }
     // How often code 63 was sent.
     int ConfigWrittenMessages() const { return configWrittenMessages_; }
+    // What the host does at exit: its own options stored through a writing
+    // object of its own, so 63 follows when the settings file exists.
+    void SaveOptions();
+
+    // Every call the host made to the plug-in's exports and object, in order
+    // ("OnMessage 58", "GetProperty UnloadLate", "Release -> 0", ...).
+    const std::vector<std::string>& PluginCalls() const { return pluginCalls_; }
+    void NotePluginCall(std::string call) { pluginCalls_.push_back(std::move(call)); }
+    void ClearPluginCalls() { pluginCalls_.clear(); }
 
     // What the host sends with "opened" and "unlocked" (53): its database's
     // header record, binary fields and no text.
@@ -90,6 +100,7 @@ private:
     } header_;
     IKpPlugin* plugin_ = nullptr;
     int configWrittenMessages_ = 0;
+    std::vector<std::string> pluginCalls_;
     int displayedDialogs_ = 0;
     int dialogsAnnounced_ = 0;
     int unpairedDialogEnds_ = 0;

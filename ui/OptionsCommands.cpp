@@ -6,11 +6,13 @@
 #include <string>
 
 #include "OptionsDialogRes.h"
-#include "backup/ExpandVariables.h"
-#include "plugin/AnsiText.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/ModalBox.h"
-#include "plugin/PluginState.h"
+#include "host/AbsolutePath.h"
+#include "host/LocalisedText.h"
+#include "host/ModalBox.h"
+#include "host/PluginState.h"
+#include "settings/SettingKeys.h"
+#include "text/AnsiText.h"
+#include "text/ExpandVariables.h"
 #include "ui/OptionsControls.h"
 #include "ui/OptionsDialog.h"
 #include "ui/OptionsStore.h"
@@ -52,17 +54,24 @@ void AddRow(HWND dialog) {
     if (!text.empty()) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-// A press of the mouse on Add moves the focus there before the button sees
-// the click; by the time the edit reports its focus loss, Add has the focus.
-bool IsAddBeingPressed(HWND dialog) {
-    return GetFocus() == GetDlgItem(dialog, IDC_ADD) && GetKeyState(VK_LBUTTON) < 0;
+// A press of the mouse on a push button moves the focus there before the
+// button sees the click; by the time the edit reports its focus loss, that
+// button has the focus.  Its id, or 0 when no push button is being pressed.
+int PushButtonBeingPressed(HWND dialog) {
+    if (GetKeyState(VK_LBUTTON) >= 0) return 0;
+    HWND focus = GetFocus();
+    if (!focus || GetParent(focus) != dialog) return 0;
+    LRESULT code = SendMessageA(focus, WM_GETDLGCODE, 0, 0);
+    return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) ? GetDlgCtrlID(focus) : 0;
 }
 
-// A question raised by a press on Add takes the press, and Add never reports
-// its click: the row is added here, with the text as answered.
+// A question raised by a press on a push button takes the press, and the
+// button never reports its click: its command is carried out here, on the
+// text as answered.
 void LeaveEdit(HWND dialog, int editId) {
-    bool addPressed = editId == IDC_DESTINATION_EDIT && IsAddBeingPressed(dialog);
-    if (OfferRelativePath(dialog, ItemText(dialog, editId).c_str(), editId) && addPressed) AddRow(dialog);
+    int pressed = PushButtonBeingPressed(dialog);
+    if (OfferRelativePath(dialog, ItemText(dialog, editId).c_str(), editId) && pressed != 0)
+        OnOptionsCommand(dialog, pressed, BN_CLICKED);
 }
 
 void RemoveSelectedRow(HWND dialog) {
@@ -100,10 +109,12 @@ void BrowseForDestination(HWND dialog) {
     CoTaskMemFree(item);
 }
 
-// Opens at the program the edit names, with its %NAME% references expanded.
+// Opens at the program the edit names, with its %NAME% references expanded
+// and a relative path taken from the folder the backup run starts it from.
 void BrowseForProgram(HWND dialog) {
     char path[PathFieldSize];
-    CopyCut(path, ExpandVariables(ItemText(dialog, IDC_PROGRAM_EDIT).c_str()).c_str());
+    std::string program = ExpandVariables(ItemText(dialog, IDC_PROGRAM_EDIT).c_str());
+    CopyCut(path, AbsolutePath(program, GetState().progLocked != FALSE).c_str());
     OPENFILENAMEA open{};
     open.lStructSize = OpenFileNameSize;
     open.hwndOwner = dialog;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "OptionsDialogRes.h"
-#include "plugin/PluginState.h"
+#include "host/PluginState.h"
 
 std::string ItemText(HWND dialog, int controlId) {
     char text[DialogTextSize];

@@ -6,8 +6,6 @@
 
 #include <string>
 
-// Rows the destination list holds at most.
-constexpr int MaxListedDestinations = 99;
 // The dialog's text buffer: an edit's text or a list row, at most 2047 characters.
 constexpr size_t DialogTextSize = 2048;
 

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "OptionsDialogRes.h"
-#include "backup/DestinationList.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/ModalBox.h"
-#include "plugin/PluginState.h"
+#include "host/HostObjects.h"
+#include "host/LocalisedText.h"
+#include "host/ModalBox.h"
+#include "host/PluginState.h"
+#include "settings/DestinationList.h"
+#include "settings/SettingKeys.h"
+#include "text/FormatText.h"
 #include "ui/OptionsControls.h"
 
 int listedDestinationCount = 0;

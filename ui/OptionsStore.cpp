@@ -6,18 +6,15 @@
 #include <string>
 
 #include "OptionsDialogRes.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/ModalBox.h"
-#include "plugin/PluginState.h"
+#include "host/HostObjects.h"
+#include "host/ModalBox.h"
+#include "host/PluginState.h"
+#include "text/FormatText.h"
 #include "settings/SettingKeys.h"
 #include "ui/OptionsControls.h"
 #include "ui/OptionsDialog.h"
 
 namespace {
-
-// The rotation's callers and the command line keep at most this many copies.
-constexpr int MaxKeepCount = 99;
 
 // The host's store as OK writes to it, remembering the first key it did not
 // keep; without a store object no key is kept.

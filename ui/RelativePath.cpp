@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/AnsiText.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/ModalBox.h"
-#include "plugin/PluginState.h"
+#include "host/HostObjects.h"
+#include "host/LocalisedText.h"
+#include "host/ModalBox.h"
+#include "host/PluginState.h"
+#include "text/AnsiText.h"
+#include "text/FormatText.h"
 
 namespace {
 

@@ -25,21 +25,21 @@ constexpr int ScreenshotHeight = 400;
 class InteractiveHost {
 public:
     explicit InteractiveHost(const HostOptions& options)
-        : host_(options.settingsPath, options.pluginArguments), screenshot_(options.screenshot) {
+        : host_(options.settingsPath, options.hostArguments), screenshot_(options.screenshot) {
         host_.SetLanguageName(options.languageName);
         host_.onStatusText = [this](const std::string& text) { SetWindowTextA(statusBar_, text.c_str()); };
     }
     InteractiveHost(const InteractiveHost&) = delete;
     InteractiveHost& operator=(const InteractiveHost&) = delete;
 
-    bool Start(const std::string& databasePath) {
+    bool Start(const std::string& databasePath, bool locked) {
         std::string dll = PluginBesideExecutable();
         if (!loader_.Load(dll)) return Fail("Skipped: " + loader_.Problem() + ".");
         if (loader_.Create(&host_) != S_OK) return Fail("Not started: " + loader_.Problem() + ".");
         SetUpWindow();
         // Shown before the initialisation, so boxes about the command line have their owner on screen.
         loader_.Initialise();
-        if (!databasePath.empty()) OpenDatabase(databasePath);
+        if (!databasePath.empty()) OpenDatabase(databasePath, locked);
         if (screenshot_) StartScreenshot();
         return true;
     }
@@ -120,17 +120,15 @@ private:
         InvalidateRect(window_, nullptr, TRUE);
     }
 
-    void OpenDatabase(const std::string& path) {
-        if (DatabaseOpen()) CloseDatabase();
-        host_.SetDatabasePath(path);
+    void OpenDatabase(const std::string& path, bool locked = false) {
+        loader_.OpenDatabase(path, locked);
         ShowDatabaseInTitle();
-        loader_.Send(MsgDatabaseOpened, host_.HeaderRecord());
     }
 
     // Locking closes the database for the plug-in (52); unlocking opens it again (53).
     void ToggleLock() {
-        locked_ = !locked_;
-        loader_.Send(locked_ ? MsgDatabaseClosed : MsgDatabaseOpened, locked_ ? 0 : host_.HeaderRecord());
+        if (loader_.WorkspaceLocked()) loader_.UnlockWorkspace();
+        else loader_.LockWorkspace();
     }
 
     void ChooseAndOpenDatabase() {
@@ -148,20 +146,16 @@ private:
     // The host writes nothing: it only tells the plug-in, as KeePass does after writing the file.
     void SaveDatabase() {
         std::string path = host_.GetDatabasePath();
-        if (!path.empty()) loader_.Send(MsgDatabaseSaved, reinterpret_cast<LPARAM>(path.c_str()));
+        if (loader_.DatabaseOpen()) loader_.Send(MsgDatabaseSaved, reinterpret_cast<LPARAM>(path.c_str()));
     }
 
     void CloseDatabase() {
-        locked_ = false;
-        host_.SetDatabasePath("");
+        loader_.CloseDatabase();
         ShowDatabaseInTitle();
-        loader_.Send(MsgDatabaseClosed);
     }
 
-    void Exit() {
-        if (DatabaseOpen()) CloseDatabase();
-        PostQuitMessage(0);
-    }
+    // The database is closed in the shutdown, after 8 and 12, as KeePass does.
+    void Exit() { PostQuitMessage(0); }
 
     void OnCommand(UINT commandId) {
         switch (commandId) {
@@ -182,11 +176,11 @@ private:
     void OnMenuAboutToOpen(HMENU menu) {
         if (menu == fileMenu_) {
             UINT withDatabase = DatabaseOpen() ? MF_ENABLED : MF_GRAYED;
-            UINT unlocked = DatabaseOpen() && !locked_ ? MF_ENABLED : MF_GRAYED;
+            UINT unlocked = loader_.DatabaseOpen() ? MF_ENABLED : MF_GRAYED;
             EnableMenuItem(fileMenu_, CommandSave, MF_BYCOMMAND | unlocked);
             EnableMenuItem(fileMenu_, CommandClose, MF_BYCOMMAND | withDatabase);
             ModifyMenuA(fileMenu_, CommandLock, MF_BYCOMMAND | MF_STRING | withDatabase, CommandLock,
-                        locked_ ? "&Unlock Workspace" : "&Lock Workspace");
+                        loader_.WorkspaceLocked() ? "&Unlock Workspace" : "&Lock Workspace");
         } else if (menu == toolsMenu_) {
             ClearMenu(toolsMenu_);
             AppendPluginEntries(toolsMenu_, loader_.MenuItems(), loader_.MenuItemCount());
@@ -296,7 +290,6 @@ private:
     HMENU fileMenu_ = nullptr;
     HMENU toolsMenu_ = nullptr;
     WNDPROC baseProcedure_ = nullptr;
-    bool locked_ = false;
     bool screenshotMenuOpened_ = false;
     bool screenshotAnnounced_ = false;
 };
@@ -305,7 +298,7 @@ private:
 
 int RunInteractiveHost(const HostOptions& options) {
     InteractiveHost host(options);
-    bool started = host.Start(options.databasePath);
+    bool started = host.Start(options.databasePath, options.lockAtStart);
     if (started) host.RunMessageLoop();
     bool clean = host.Stop();
     return started && clean ? 0 : 1;

@@ -48,12 +48,12 @@ std::string DescribeEntry(DWORD entry, const PluginMenuItem& item) {
 
 class Session {
 public:
-    explicit Session(const HostOptions& options) : host(options.settingsPath, options.pluginArguments) {
+    explicit Session(const HostOptions& options) : host(options.settingsPath, options.hostArguments) {
         host.SetLanguageName(options.languageName);
         host.onStatusText = [](const std::string& text) { PrintLine("  status: " + Indented(text, "          ")); };
     }
 
-    bool Start(int questionAnswer) {
+    bool Start(const HostOptions& options) {
         std::string dll = PluginBesideExecutable();
         if (!loader.Load(dll)) {
             PrintLine("host: skipped: " + loader.Problem());
@@ -61,7 +61,7 @@ public:
         }
         PrintLine("host: loaded " + dll);
         boxes = std::make_unique<MessageBoxRecorder>(loader.Module());
-        boxes->SetQuestionAnswer(questionAnswer);
+        boxes->SetQuestionAnswer(options.questionAnswer);
         boxes->onBox = PrintBox;
         HRESULT result = loader.Create(&host);
         if (result != S_OK) {
@@ -71,9 +71,18 @@ public:
         const PluginVersionInfo& version = loader.VersionInfo();
         PrintLine("host: plug-in " + Quoted(version.fileDescription) + ", version " + version.fileVersion + ", by " +
                   version.companyName);
-        PrintLine("host: CommandLineArgPrefix = " + Quoted(loader.CommandLinePrefix()));
         PrintMenu();
+        loader.onPrefixAsked = [](const std::string& argument, const char* prefix) {
+            PrintLine("  host: CommandLineArgPrefix = " + (prefix ? Quoted(prefix) : std::string("null")) + ", for " +
+                      argument);
+        };
         Run({"initialise", ""}, [this] { loader.Initialise(); });
+        for (const std::string& argument : loader.UnclaimedArguments())
+            PrintLine("host: no plug-in takes the argument " + argument);
+        if (!options.databasePath.empty()) {
+            std::string name = options.lockAtStart ? "open locked" : "open";
+            Run({name, options.databasePath}, [&] { loader.OpenDatabase(options.databasePath, options.lockAtStart); });
+        }
         return true;
     }
 
@@ -111,23 +120,23 @@ private:
     void Dispatch(const ScriptEvent& event) {
         const std::string& name = event.name;
         if (name == "open") {
-            host.SetDatabasePath(FullPath(event.argument));
-            loader.Send(MsgDatabaseOpened, host.HeaderRecord());
+            loader.OpenDatabase(FullPath(event.argument));
         } else if (name == "save") {
             std::string path = host.GetDatabasePath();
-            if (path.empty()) PrintLine("  no database is open: nothing to save");
+            if (!loader.DatabaseOpen()) PrintLine("  no database is open: nothing to save");
             else Send(MsgDatabaseSaved, path.c_str());
         } else if (name == "saveas") {
             host.SetDatabasePath(FullPath(event.argument));
             std::string path = host.GetDatabasePath();
             Send(MsgDatabaseSavedAs, path.c_str());
         } else if (name == "lock") {
-            Send(MsgDatabaseClosed);
+            if (!loader.DatabaseOpen()) PrintLine("  no database is open: nothing to lock");
+            loader.LockWorkspace();
         } else if (name == "unlock") {
-            loader.Send(MsgDatabaseOpened, host.HeaderRecord());
+            if (!loader.WorkspaceLocked()) PrintLine("  the workspace is not locked: nothing to unlock");
+            loader.UnlockWorkspace();
         } else if (name == "close") {
-            host.SetDatabasePath("");
-            Send(MsgDatabaseClosed);
+            loader.CloseDatabase();
         } else if (name == "menu") {
             loader.ChooseMenuEntry(static_cast<DWORD>(std::stoul(event.argument)));
         } else if (name == "options") {
@@ -195,7 +204,7 @@ std::string FullPath(const std::string& path) {
 
 int RunScriptedHost(const HostOptions& options) {
     Session session(options);
-    bool started = session.Start(options.questionAnswer);
+    bool started = session.Start(options);
     if (started)
         for (const ScriptEvent& event : options.events) session.Run(event);
     bool clean = session.Stop();

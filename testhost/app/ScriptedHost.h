@@ -12,12 +12,15 @@
 struct HostOptions {
     std::string settingsPath;
     std::string languageName;
-    std::vector<std::string> pluginArguments;  // "-quillvane.NAME:VALUE", as typed
+    // What the command-line object holds: "-quillvane.NAME:VALUE" as typed, and -lock.
+    std::vector<std::string> hostArguments;
     int questionAnswer = IDYES;
     std::vector<ScriptEvent> events;
-    // The interactive mode's own: a database opened at start, and the screenshot mode.
-    bool interactive = false;
+    // A database opened right after the initialisation; locked with -lock.
     std::string databasePath;
+    bool lockAtStart = false;
+    // The interactive mode and its screenshot mode.
+    bool interactive = false;
     bool screenshot = false;
 };
 
@@ -25,6 +28,7 @@ struct HostOptions {
 std::string FullPath(const std::string& path);
 
 // Loads Quillvane.dll beside the executable, sends the initialisation
-// message, runs the events and shuts the plug-in down.  Returns the process
+// message, opens the database given with --database, runs the events and
+// shuts the plug-in down.  Returns the process
 // exit code: 0, or 1 when the plug-in could not be started or kept a host object.
 int RunScriptedHost(const HostOptions& options);

@@ -15,11 +15,12 @@ namespace {
 
 const char usage[] =
     "usage: QuillvaneHost.exe [--settings FILE] [--language NAME] [--answer yes|no]\n"
-    "                         [--script FILE] [-quillvane.NAME:VALUE ...] [EVENT ...]\n"
+    "                         [--database PATH [-lock]] [--script FILE]\n"
+    "                         [-quillvane.NAME:VALUE ...] [EVENT ...]\n"
     "events: open PATH | save | saveas PATH | close | lock | unlock | menu N | options [ok|cancel]\n"
     "        | about | answer yes|no | append LINE\n"
     "   or: QuillvaneHost.exe --interactive [--settings FILE] [--language NAME]\n"
-    "                         [--database PATH] [--screenshot] [-quillvane.NAME:VALUE ...]\n";
+    "                         [--database PATH [-lock]] [--screenshot] [-quillvane.NAME:VALUE ...]\n";
 
 // As the host takes them: a dash or a slash, then the plug-in's prefix in any letter case.
 bool IsPluginOption(const std::string& word) {
@@ -40,7 +41,10 @@ bool ParseArguments(const std::vector<std::string>& words, HostOptions& options,
             continue;
         }
         if (IsPluginOption(word)) {
-            options.pluginArguments.push_back(word);
+            options.hostArguments.push_back(word);
+        } else if ((word[0] == '-' || word[0] == '/') && _stricmp(word.c_str() + 1, "lock") == 0) {
+            options.hostArguments.push_back(word);
+            options.lockAtStart = true;
         } else if (word == "--settings" && hasValue) {
             options.settingsPath = FullPath(words[++index]);
         } else if (word == "--language" && hasValue) {
@@ -65,8 +69,8 @@ bool ParseArguments(const std::vector<std::string>& words, HostOptions& options,
         error = "events belong to the scripted mode; the interactive mode takes its events from its menus";
         return false;
     }
-    if (!options.interactive && !options.databasePath.empty()) {
-        error = "--database belongs to the interactive mode; the scripted mode opens with the event open PATH";
+    if (options.lockAtStart && options.databasePath.empty()) {
+        error = "-lock locks the database given with --database";
         return false;
     }
     return true;

@@ -18,7 +18,7 @@
 
 #include "backup/BackupRun.h"
 #include "backup/Rotation.h"
-#include "plugin/PluginState.h"
+#include "host/PluginState.h"
 #include "testhost/ImportHook.h"
 #include "testhost/MessageBoxRecorder.h"
 #include "testhost/PluginLoader.h"

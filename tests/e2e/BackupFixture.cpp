@@ -50,8 +50,7 @@ void BackupFixture::StoreDestination(int number, const std::string& destination)
 }
 
 void BackupFixture::Open() {
-    host.SetDatabasePath(databasePath);
-    loader.Send(MsgDatabaseOpened, host.HeaderRecord());
+    loader.OpenDatabase(databasePath);
 }
 
 FolderContent BackupFixture::WriteGenerations(const std::string& folder, const std::string& stem, int count) {

@@ -13,6 +13,7 @@ struct BuiltInText {
 };
 
 inline constexpr BuiltInText builtInTexts[] = {
+#include "Version.h"
 #define QV_TEXT(number, key, text) {number, key, text},
 #include "res/TextTable.inc"
 #undef QV_TEXT

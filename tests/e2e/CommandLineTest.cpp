@@ -59,6 +59,20 @@ TEST_F(CommandLine, RejectedDestinationIsNamedAsTypedAndTheNextOneLocksTheDestin
     EXPECT_TRUE(DestinationsLocked());
 }
 
+// The host removes an argument's quotes before the plug-in sees it, from
+// the value it uses and from the text it names alike.
+TEST_F(CommandLine, QuotedArgumentsAreTakenAndNamedWithoutTheirQuotes) {
+    std::string folder = InTestDir("My Backups");
+    MakeDirectory(folder);
+    StartPlugin({"-quillvane.dest:\"C:\\bad|dir\"", "\"-quillvane.dest:" + folder + "\"", "-quillvane.show:\"7\""});
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              ArgumentError("-quillvane.dest:C:\\bad|dir", "ignored because destination is invalid"),
+                              ArgumentError("-quillvane.show:7", "partially ignored because option not \"1\" or "
+                                                                 "\"0\"\n\"1\" will be used instead"),
+                          }));
+    EXPECT_TRUE(DestinationsLocked());
+}
+
 TEST_F(CommandLine, DestinationsStayUnlockedWhenEveryOneIsRejected) {
     StartPlugin({"-quillvane.dest:a|b", "-quillvane.dest:"});
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{

@@ -174,7 +174,7 @@ TEST_F(DllImage, VersionResourceSays1604InGerman) {
         char* text = nullptr;
         std::string query = std::string("\\StringFileInfo\\040704e4\\") + name;
         ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&text), &length)) << name;
-        EXPECT_STREQ(text, "1.6.0.4") << name;
+        EXPECT_STREQ(text, QV_VERSION_TEXT) << name;
     }
 }
 

@@ -72,7 +72,7 @@ TEST_F(HostContract, QuillvaneDllPassesTheVersionGateWithItsNameVersionAndAuthor
     ASSERT_TRUE(loader.Load(PluginBesideExecutable())) << loader.Problem();
     const PluginVersionInfo& info = loader.VersionInfo();
     EXPECT_EQ(info.productName, "KeePass Plugin");
-    EXPECT_EQ(info.fileVersion, "1.6.0.4");
+    EXPECT_EQ(info.fileVersion, QV_VERSION_TEXT);
     EXPECT_NE(info.fileDescription.find("Quillvane"), std::string::npos) << info.fileDescription;
     EXPECT_FALSE(info.companyName.empty());
 }
@@ -158,7 +158,8 @@ TEST_F(HostContract, PluginListShowsNameVersionAndAuthorAndItsAboutBoxIsOwnedByT
     };
     ShowPluginList(host.GetMainWindowHandle(), loader);
     EXPECT_EQ(answerer.Titles(), std::vector<std::string>{"Plugins"});
-    EXPECT_EQ(row, (std::vector<std::string>{"Quillvane backup plugin for KeePass", "1.6.0.4", "The Quillvane developers"}));
+    EXPECT_EQ(row, (std::vector<std::string>{"Quillvane backup plugin for KeePass", QV_VERSION_TEXT,
+                                             "The Quillvane developers"}));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].owner, listWindow);
     EXPECT_EQ(Boxes()[0].text, BuiltIn(40015));

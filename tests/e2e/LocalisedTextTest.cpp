@@ -128,7 +128,7 @@ TEST_F(LocalisedText, AboutTextHasNameVersionAndPurposeOnSeparateLines) {
     size_t firstBreak = about.find('\n');
     ASSERT_NE(firstBreak, std::string::npos);
     const std::string firstLine = about.substr(0, firstBreak);
-    EXPECT_EQ(firstLine.rfind("Quillvane plugin v1.6.0.4", 0), 0u) << firstLine;
+    EXPECT_EQ(firstLine.rfind("Quillvane plugin v" QV_VERSION_TEXT, 0), 0u) << firstLine;
     EXPECT_EQ(firstLine.back(), '.');
     EXPECT_EQ(about.substr(firstBreak), "\n\n" + purpose);
 }

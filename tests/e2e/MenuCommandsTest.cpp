@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "Version.h"
 #include "plugin/QuillvaneImpl.h"
 #include "testhost/DialogAnswerer.h"
 #include "tests/e2e/PluginTest.h"
@@ -37,14 +38,14 @@ TEST_F(MenuCommands, BackupOnSaveStoresEachNewStateAndClearsTheOlderKey) {
     loader.ChooseMenuEntry(EntryBackupOnSave);
     EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
     EXPECT_EQ(Stored(BackupOnSave), "False");
-    EXPECT_EQ(StateOf(BackupsEnabled), State::NoValue);
+    EXPECT_EQ(StateOf(BackupsEnabled), State::NeverStored);
     EXPECT_EQ(host.StatusTexts(), std::vector<std::string>{DisabledText});
 
     host.Config().SetText(BackupsEnabled, "False");
     loader.ChooseMenuEntry(EntryBackupOnSave);
     EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);
     EXPECT_EQ(Stored(BackupOnSave), "True");
-    EXPECT_EQ(StateOf(BackupsEnabled), State::NoValue);
+    EXPECT_EQ(StateOf(BackupsEnabled), State::NeverStored);
     EXPECT_EQ(host.StatusTexts(), (std::vector<std::string>{DisabledText, EnabledText}));
     EXPECT_TRUE(Boxes().empty());
 }
@@ -104,7 +105,7 @@ TEST_F(MenuCommands, RefusedStoreOfBackupOnSaveIsReportedAndTheRestStillRuns) {
     EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
     ASSERT_EQ(Boxes().size(), 1u);
     ExpectStoreFailureBox(Boxes()[0], BackupOnSave);
-    EXPECT_EQ(StateOf(BackupsEnabled), State::NoValue);
+    EXPECT_EQ(StateOf(BackupsEnabled), State::NeverStored);
     EXPECT_EQ(host.StatusTexts(), std::vector<std::string>{DisabledText});
 }
 
@@ -116,6 +117,44 @@ TEST_F(MenuCommands, RefusedStoreOfBackupOnOpenIsReported) {
     ASSERT_EQ(Boxes().size(), 1u);
     ExpectStoreFailureBox(Boxes()[0], BackupOnOpen);
 }
+
+struct StoredDuringBoxCase {
+    const char* refused;     // the switch whose store fails, so its box shows
+    MenuEntry chosen;
+    MenuEntry chosenInBox;   // the other switch, stored while that box is up
+    const char* storedInBox;
+    const char* storedText;
+};
+
+inline void PrintTo(const StoredDuringBoxCase& c, std::ostream* out) {
+    *out << c.refused << " refused";
+}
+
+class StoredDuringBox : public MenuCommands, public ::testing::WithParamInterface<StoredDuringBoxCase> {};
+
+// The host copies a writer's whole file back over its file when the writer is
+// released: a writer still held while the failure box is up would undo what
+// was stored in the meantime.
+TEST_P(StoredDuringBox, WhatIsStoredWhileASwitchsFailureBoxIsUpIsKept) {
+    const StoredDuringBoxCase& c = GetParam();
+    host.Config().SetText(BackupsEnabled, "True");
+    host.Config().RefuseStoresOf(c.refused);
+    StartPlugin();
+    boxes->onBox = [this, inBox = c.chosenInBox, once = false](const BoxRecord&) mutable {
+        if (!once) loader.ChooseMenuEntry(inBox);
+        once = true;
+    };
+    loader.ChooseMenuEntry(c.chosen);
+    ASSERT_EQ(Boxes().size(), 1u);
+    ExpectStoreFailureBox(Boxes()[0], c.refused);
+    EXPECT_EQ(Stored(c.storedInBox), c.storedText);
+    EXPECT_EQ(StateOf(c.refused), State::NeverStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothSwitches, StoredDuringBox,
+    ::testing::Values(StoredDuringBoxCase{BackupOnSave, EntryBackupOnSave, EntryBackupOnOpen, BackupOnOpen, "True"},
+                      StoredDuringBoxCase{BackupOnOpen, EntryBackupOnOpen, EntryBackupOnSave, BackupOnSave, "False"}));
 
 // Without a store to write, the switch still flips and the user learns that it was not kept.
 TEST_F(MenuCommands, WithoutStoreToWriteEachSwitchReportsTheFailedStore) {
@@ -180,8 +219,8 @@ TEST_F(MenuCommands, AboutEntryShowsTheAboutBox) {
     loader.ChooseMenuEntry(EntryAbout);
     ASSERT_EQ(Boxes().size(), 1u);
     const BoxRecord& box = Boxes()[0];
-    EXPECT_EQ(box.text, "Quillvane plugin v1.6.0.4 by the Quillvane developers.\n\nThis plugin will automatically back "
-                        "up the DB to specified directories.");
+    EXPECT_EQ(box.text, "Quillvane plugin v" QV_VERSION_TEXT " by the Quillvane developers.\n\n"
+                        "This plugin will automatically back up the DB to specified directories.");
     EXPECT_EQ(box.caption, "Quillvane Plugin");
     EXPECT_EQ(box.owner, host.GetMainWindowHandle());
     EXPECT_STREQ(IconName(box.Icon()), "information");

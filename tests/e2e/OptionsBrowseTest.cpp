@@ -145,6 +145,20 @@ TEST_F(OptionsBrowseTest, CancellingTheFileDialogChangesNothing) {
     EXPECT_EQ(Browse().FileRequests().size(), 1u);
 }
 
+TEST_F(OptionsBrowseTest, ARelativeStoredProgramOpensTheFileDialogInTheHostFolder) {
+    host.SetExecutablePath(KeePassExe);
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
+    host.Config().SetText("Quillvane.ExtPrgPath", "Tools\\run.exe");
+    StartPlugin();
+    ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
+        dialog.Click(IDC_PROGRAM_BROWSE);
+        EXPECT_EQ(dialog.Text(IDC_PROGRAM_EDIT), "Tools\\run.exe");
+        dialog.Click(IDC_CANCEL);
+    }));
+    ASSERT_EQ(Browse().FileRequests().size(), 1u);
+    EXPECT_EQ(Browse().FileRequests()[0].initialFile, "C:\\Program Files\\KeePass\\Tools\\run.exe");
+}
+
 // Run under code page 932 only, with the other double-byte cases.
 TEST_F(OptionsBrowseTest, AProgramPathCutInsideADoubleByteCharacterEndsAtTheLastWholeOne) {
     if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";

@@ -107,7 +107,7 @@ TEST_F(OptionsDialogTest, RemovingTheMiddleRowMovesTheLastUpAndClearsItsOldKey) 
     }));
     EXPECT_EQ(Stored(DestinationKey(1)), "A");
     EXPECT_EQ(Stored(DestinationKey(2)), "C");
-    EXPECT_EQ(StateOf(DestinationKey(3)), State::NoValue);
+    EXPECT_EQ(StateOf(DestinationKey(3)), State::NeverStored);
     EXPECT_EQ(StateOf(DestinationKey(4)), State::NeverStored);
 }
 
@@ -217,7 +217,7 @@ TEST_F(OptionsDialogTest, RemovingFromAFullListClearsOnlyUpToTheLastListedKey) {
     }));
     for (int number = 1; number <= 98; ++number)
         EXPECT_EQ(Stored(DestinationKey(number)), "D" + std::to_string(number + 1)) << "key " << number;
-    EXPECT_EQ(StateOf(DestinationKey(99)), State::NoValue);
+    EXPECT_EQ(StateOf(DestinationKey(99)), State::NeverStored);
     for (int number = 100; number <= 105; ++number)
         EXPECT_EQ(Stored(DestinationKey(number)), "D" + std::to_string(number)) << "key " << number;
 }
@@ -245,17 +245,17 @@ TEST_F(OptionsDialogTest, TheRowCountIsTakenAfreshAtEachOpening) {
     StoreDestinations({"A", "B", "C"});
     StartPlugin();
     ASSERT_TRUE(OpenOptions([](DialogControls& dialog) { dialog.Click(IDC_CANCEL); }));
+    // The list now ends at the missing key 2; key 3 is beyond it and must stay.
     host.Config().Erase(DestinationKey(2));
-    host.Config().Erase(DestinationKey(3));
     ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
         EXPECT_EQ(dialog.Rows(), (std::vector<std::string>{"A"}));
         dialog.SelectRow(0);
         dialog.Click(IDC_REMOVE);
         dialog.Click(IDC_OK);
     }));
-    EXPECT_EQ(StateOf(DestinationKey(1)), State::NoValue);
+    EXPECT_EQ(StateOf(DestinationKey(1)), State::NeverStored);
     EXPECT_EQ(StateOf(DestinationKey(2)), State::NeverStored);
-    EXPECT_EQ(StateOf(DestinationKey(3)), State::NeverStored);
+    EXPECT_EQ(Stored(DestinationKey(3)), "C");
 }
 
 struct KeepCountCase {

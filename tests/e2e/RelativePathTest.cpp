@@ -141,7 +141,8 @@ TEST_F(RelativePathOffer, AConvertedDestinationIsAddedAndStoredInItsRelativeForm
 
 namespace {
 
-enum class FocusTo { MousePressOnAdd, TabOntoAdd };
+// How the focus reaches the button: a press of the mouse on it, or the Tab key.
+enum class FocusTo { MousePress, Tab };
 
 struct AddCase {
     const char* name;
@@ -153,15 +154,15 @@ struct AddCase {
 
 const AddCase addCases[] = {
     {"PressOnAddAnsweredYesAddsTheHostForm", "C:\\Program Files\\KeePass\\Backups", {IDYES},
-     FocusTo::MousePressOnAdd, {"%KEEPASSDIR%\\Backups"}},
+     FocusTo::MousePress, {"%KEEPASSDIR%\\Backups"}},
     {"PressOnAddAnsweredNoAddsTheTextAsTyped", "C:\\Program Files\\KeePass\\Backups", {IDNO},
-     FocusTo::MousePressOnAdd, {"C:\\Program Files\\KeePass\\Backups"}},
-    {"PressOnAddAnsweredYesAddsTheDatabaseForm", "D:\\Data\\Copies", {IDYES}, FocusTo::MousePressOnAdd,
+     FocusTo::MousePress, {"C:\\Program Files\\KeePass\\Backups"}},
+    {"PressOnAddAnsweredYesAddsTheDatabaseForm", "D:\\Data\\Copies", {IDYES}, FocusTo::MousePress,
      {"%DBDIR%\\Copies"}},
-    {"PressOnAddWithoutAQuestionAddsThroughTheClick", "E:\\Backups", {}, FocusTo::MousePressOnAdd,
+    {"PressOnAddWithoutAQuestionAddsThroughTheClick", "E:\\Backups", {}, FocusTo::MousePress,
      {"E:\\Backups"}},
     {"TabbingOntoAddAfterTheQuestionAddsNothing", "C:\\Program Files\\KeePass\\Backups", {IDYES},
-     FocusTo::TabOntoAdd, {}},
+     FocusTo::Tab, {}},
 };
 
 class AddAfterQuestionTest : public OptionsDialogTest, public ::testing::WithParamInterface<AddCase> {};
@@ -177,7 +178,7 @@ TEST_P(AddAfterQuestionTest, OneClickOnAddAddsOneRowInTheAnsweredForm) {
     ASSERT_TRUE(OpenOptions([&](DialogControls& dialog) {
         ASSERT_EQ(GetFocus(), dialog.Item(IDC_DESTINATION_EDIT));
         dialog.SetText(IDC_DESTINATION_EDIT, add.typed);
-        if (add.focus == FocusTo::MousePressOnAdd)
+        if (add.focus == FocusTo::MousePress)
             dialog.ClickWithMouse(IDC_ADD, add.answers.empty());
         else
             dialog.FocusOn(IDC_ADD);
@@ -190,3 +191,109 @@ TEST_P(AddAfterQuestionTest, OneClickOnAddAddsOneRowInTheAnsweredForm) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, AddAfterQuestionTest, ::testing::ValuesIn(addCases),
                          [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+const char OldProgram[] = "E:\\Old\\tool.exe";
+const char ProgramInHost[] = "C:\\Program Files\\KeePass\\tool.exe";
+const char FolderInHost[] = "C:\\Program Files\\KeePass\\Backups";
+const char ChosenFolder[] = "E:\\Chosen";
+
+// What a press, or a Tab, onto a push button left behind.
+struct PressOutcome {
+    bool open;
+    std::vector<std::string> rows;
+    std::string destinationText;
+    std::string storedProgram;
+    size_t folderBrowses;
+    std::vector<std::string> filesBrowsedAt;
+};
+
+struct PressCase {
+    const char* name;
+    int edit;
+    std::string typed;
+    std::vector<int> answers;
+    int button;
+    FocusTo focus;
+    PressOutcome outcome;
+};
+
+const std::vector<std::string> BothRows = {"E:\\A", "E:\\B"};
+
+const PressCase pressCases[] = {
+    {"PressOnOkStoresTheAnsweredProgramAndCloses", IDC_PROGRAM_EDIT, ProgramInHost, {IDYES}, IDC_OK,
+     FocusTo::MousePress, {false, BothRows, "E:\\A", "%KEEPASSDIR%\\tool.exe", 0, {}}},
+    {"PressOnOkAnsweredNoStoresTheProgramAsTyped", IDC_PROGRAM_EDIT, ProgramInHost, {IDNO}, IDC_OK,
+     FocusTo::MousePress, {false, BothRows, "E:\\A", ProgramInHost, 0, {}}},
+    {"PressOnOkWithoutAQuestionStoresThroughTheClick", IDC_PROGRAM_EDIT, "E:\\tool.exe", {}, IDC_OK,
+     FocusTo::MousePress, {false, BothRows, "E:\\A", "E:\\tool.exe", 0, {}}},
+    {"PressOnCancelClosesAndStoresNothing", IDC_PROGRAM_EDIT, ProgramInHost, {IDYES}, IDC_CANCEL,
+     FocusTo::MousePress, {false, BothRows, "E:\\A", OldProgram, 0, {}}},
+    {"PressOnRemoveRemovesTheSelectedRow", IDC_DESTINATION_EDIT, FolderInHost, {IDYES}, IDC_REMOVE,
+     FocusTo::MousePress, {true, {"E:\\B"}, "%KEEPASSDIR%\\Backups", OldProgram, 0, {}}},
+    {"PressOnRemoveWithoutAQuestionRemovesThroughTheClick", IDC_DESTINATION_EDIT, "E:\\Elsewhere", {}, IDC_REMOVE,
+     FocusTo::MousePress, {true, {"E:\\B"}, "E:\\Elsewhere", OldProgram, 0, {}}},
+    {"PressOnAddFromTheProgramEditAddsTheDestination", IDC_PROGRAM_EDIT, ProgramInHost, {IDYES}, IDC_ADD,
+     FocusTo::MousePress, {true, {"E:\\A", "E:\\B", "E:\\A"}, "E:\\A", OldProgram, 0, {}}},
+    {"PressOnTheFolderBrowseOpensTheBrowser", IDC_DESTINATION_EDIT, FolderInHost, {IDYES}, IDC_DESTINATION_BROWSE,
+     FocusTo::MousePress, {true, BothRows, ChosenFolder, OldProgram, 1, {}}},
+    {"PressOnTheProgramBrowseOpensAtTheAnsweredProgram", IDC_PROGRAM_EDIT, ProgramInHost, {IDYES},
+     IDC_PROGRAM_BROWSE, FocusTo::MousePress, {true, BothRows, "E:\\A", OldProgram, 0, {ProgramInHost}}},
+    {"TabbingOntoOkStoresNothing", IDC_PROGRAM_EDIT, ProgramInHost, {IDYES}, IDC_OK, FocusTo::Tab,
+     {true, BothRows, "E:\\A", OldProgram, 0, {}}},
+    {"TabbingOntoCancelLeavesTheDialogOpen", IDC_PROGRAM_EDIT, ProgramInHost, {IDYES}, IDC_CANCEL,
+     FocusTo::Tab, {true, BothRows, "E:\\A", OldProgram, 0, {}}},
+    {"TabbingOntoRemoveRemovesNothing", IDC_DESTINATION_EDIT, FolderInHost, {IDYES}, IDC_REMOVE, FocusTo::Tab,
+     {true, BothRows, "%KEEPASSDIR%\\Backups", OldProgram, 0, {}}},
+    {"TabbingOntoTheFolderBrowseOpensNothing", IDC_DESTINATION_EDIT, FolderInHost, {IDYES}, IDC_DESTINATION_BROWSE,
+     FocusTo::Tab, {true, BothRows, "%KEEPASSDIR%\\Backups", OldProgram, 0, {}}},
+    {"TabbingOntoTheProgramBrowseOpensNothing", IDC_PROGRAM_EDIT, ProgramInHost, {IDYES}, IDC_PROGRAM_BROWSE,
+     FocusTo::Tab, {true, BothRows, "E:\\A", OldProgram, 0, {}}},
+};
+
+class PressAfterQuestionTest : public OptionsDialogTest, public ::testing::WithParamInterface<PressCase> {};
+
+}  // namespace
+
+TEST_P(PressAfterQuestionTest, OnePressOnAPushButtonDoesItsWorkOnceOnTheAnsweredText) {
+    const PressCase& press = GetParam();
+    host.SetExecutablePath(KeePassExe);
+    host.SetDatabasePath(Database);
+    StoreDestinations(BothRows);
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
+    host.Config().SetText("Quillvane.ExtPrgPath", OldProgram);
+    StartPlugin();
+    Browse().ChooseFolder(ChosenFolder);
+    for (int answer : press.answers) boxes->QueueAnswer(answer);
+    PressOutcome seen{};
+    ASSERT_TRUE(OpenOptions([&](DialogControls& dialog) {
+        dialog.SelectRow(0);
+        // Leaving the destination edit with a row's text asks nothing.
+        if (press.edit != IDC_DESTINATION_EDIT) dialog.FocusOn(press.edit);
+        ASSERT_EQ(GetFocus(), dialog.Item(press.edit));
+        dialog.SetText(press.edit, press.typed);
+        if (press.focus == FocusTo::MousePress)
+            dialog.ClickWithMouse(press.button, press.answers.empty());
+        else
+            dialog.FocusOn(press.button);
+        seen.open = dialog.IsOpen();
+        seen.rows = dialog.Rows();
+        seen.destinationText = dialog.Text(IDC_DESTINATION_EDIT);
+        if (seen.open) dialog.Click(IDC_CANCEL);
+    }));
+    EXPECT_EQ(seen.open, press.outcome.open);
+    EXPECT_EQ(seen.rows, press.outcome.rows);
+    EXPECT_EQ(seen.destinationText, press.outcome.destinationText);
+    EXPECT_EQ(Stored("Quillvane.ExtPrgPath"), press.outcome.storedProgram);
+    EXPECT_EQ(Browse().FolderRequests().size(), press.outcome.folderBrowses);
+    std::vector<std::string> filesBrowsedAt;
+    for (const FileRequest& request : Browse().FileRequests()) filesBrowsedAt.push_back(request.initialFile);
+    EXPECT_EQ(filesBrowsedAt, press.outcome.filesBrowsedAt);
+    // Only the questions: a second Remove, for one, would have said no row is selected.
+    EXPECT_EQ(BoxesWithText(RelativePathQuestion).size(), press.answers.size());
+    EXPECT_EQ(Boxes().size(), press.answers.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PressAfterQuestionTest, ::testing::ValuesIn(pressCases),
+                         [](const ::testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });

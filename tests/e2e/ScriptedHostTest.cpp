@@ -1,7 +1,9 @@
 // QuillvaneHost.exe, the scripted host of the main job, run as its own process.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "testhost/HostProcess.h"
 #include "tests/e2e/PluginTest.h"
 
@@ -39,7 +41,6 @@ protected:
 // The lines one run of open, about and close prints, in order.
 std::vector<std::string> ExpectedRun(const std::string& database) {
     return {
-        "host: CommandLineArgPrefix = \"quillvane.\"",
         "host: menu of 9 entries",
         "  0  flags 4  state 0  icon 0   Quillvane plugin",
         "  1  flags 2  state 0  icon 36  &Backup DB NOW!",
@@ -48,7 +49,7 @@ std::vector<std::string> ExpectedRun(const std::string& database) {
         "  menu now: 1  flags 0  state 0  icon 36  &Backup DB NOW!",
         "> about",
         "  box \"Quillvane Plugin\", information, OK -> OK",
-        "      Quillvane plugin v1.6.0.4 by the Quillvane developers.",
+        std::string("      Quillvane plugin v") + QV_VERSION_TEXT + " by the Quillvane developers.",
         "      This plugin will automatically back up the DB to specified directories.",
         "> close",
         "  menu now: 1  flags 2  state 0  icon 36  &Backup DB NOW!",
@@ -108,12 +109,34 @@ TEST_F(ScriptedHost, AppendChangesTheOpenDatabaseSoTheNextSaveCopiesTheChange) {
         << run.output;
 }
 
+// The database given with -lock gets no opened message until the unlock; the
+// prefix is asked for the one argument the host does not know, after the initialisation.
+TEST_F(ScriptedHost, ADatabaseGivenWithLockIsOpenedForThePluginOnlyByTheUnlock) {
+    std::string database = InTestDir("Vault.kdb");
+    WriteFile(database, "vault");
+    std::vector<std::string> arguments = HostOptions();
+    arguments.insert(arguments.end(), {"--database", database, "-lock", "-quillvane.cnt:2", "unlock", "lock", "lock"});
+    HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    std::vector<std::string> lines = Lines(run.output);
+    EXPECT_TRUE(InOrder(lines, {"> initialise", "  host: CommandLineArgPrefix = \"quillvane.\", for -quillvane.cnt:2",
+                                "> open locked " + database, "> unlock",
+                                "  menu now: 1  flags 0  state 0  icon 36  &Backup DB NOW!", "> lock",
+                                "  menu now: 1  flags 2  state 0  icon 36  &Backup DB NOW!", "> lock",
+                                "  no database is open: nothing to lock", "> shutdown"}))
+        << run.output;
+    auto opened = std::find(lines.begin(), lines.end(), "> open locked " + database);
+    ASSERT_NE(opened, lines.end());
+    EXPECT_EQ(*(opened + 1), "> unlock") << "the plug-in heard of the locked database";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  host: CommandLineArgPrefix = \"quillvane.\", for -quillvane.cnt:2"), 1);
+}
+
 TEST_F(ScriptedHost, MalformedEventStopsTheHostBeforeItLoadsThePlugin) {
     std::string script = InTestDir("bad.txt");
     WriteFile(script, "about\r\nfly away\r\n");
     const std::vector<std::vector<std::string>> badArguments = {
         {"menu", "9"}, {"menu"}, {"answer", "maybe"}, {"append"}, {"save", "--bogus"}, {"--script", script}, {"--answer", "x"},
-        {"--interactive", "about"}, {"--database", "Vault.kdb"}};
+        {"--interactive", "about"}, {"-lock"}};
     for (const std::vector<std::string>& bad : badArguments) {
         HostRun run = RunHost(bad);
         EXPECT_EQ(run.exitCode, 2u) << bad[0];

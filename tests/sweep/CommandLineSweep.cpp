@@ -42,7 +42,7 @@ std::string PathValue(SweepRandom& random, const SweepCase& sweepCase) {
     const std::vector<std::string> values = {
         sweepCase.In("One"), sweepCase.In("One\\"), "One", "One\\", "%KEEPASSDIR%\\K", "%DBDIR%\\D",
         "%QVSWEEP_A%", "%QVSWEEP_A", "", std::string(10000, 'p'), padding.substr(0, 259), padding.substr(0, 260),
-        padding.substr(0, 261), "a<b", "a|b", "a\"b", "a?b", "a*b", "a\x01z", "\\\\nosuchserver\\share",
+        padding.substr(0, 261), "a<b", "a|b", "a\"\"b", "a?b", "a*b", "a\x01z", "\\\\nosuchserver\\share",
         FolderBoundText(random, RandomTextLength(random)), FolderBoundText(random, random.Between(1, 12)),
     };
     return random.Pick(values);
@@ -226,6 +226,8 @@ TEST(BadInputSweep, CommandLineOptionsReportWithTheirFixedTextsInTheirOrder) {
         sweepCase.dialogAnswer = random.OneIn(2) ? DialogAnswer::PressDefaultButton : DialogAnswer::Close;
 
         if (!sweepCase.Start(arguments)) return;
+        // The plug-in sees them as the host takes them: without quotes, "" standing for one ".
+        arguments = EachWithoutQuotes(arguments);
         ExpectInitialisationBoxes(sweepCase, InitialisationBoxes(arguments));
         sweepCase.ClearEvents();
         sweepCase.Send(MsgDatabaseOpened);

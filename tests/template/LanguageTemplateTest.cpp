@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/LocalisedText.h"
-#include "plugin/PluginState.h"
+#include "host/LocalisedText.h"
+#include "host/PluginState.h"
 #include "testhost/PluginLoader.h"
 #include "testhost/TestHost.h"
 #include "tests/e2e/BuiltInTexts.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backup/BackupRun.h"
-#include "plugin/PluginState.h"
+#include "host/PluginState.h"
 #include "tests/unit/HostedUnitTest.h"
 #include "ui/OptionsDialog.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "backup/DestinationList.h"
-#include "plugin/HostObjects.h"
-#include "plugin/PluginState.h"
+#include "settings/DestinationList.h"
+#include "host/HostObjects.h"
+#include "host/PluginState.h"
 #include "tests/unit/HostedUnitTest.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "backup/ExpandVariables.h"
+#include "text/ExpandVariables.h"
 
 namespace {
 

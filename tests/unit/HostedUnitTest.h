@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/PluginState.h"
+#include "host/PluginState.h"
 #include "testhost/MessageBoxRecorder.h"
 #include "testhost/TestHost.h"
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "plugin/AnsiText.h"
-#include "plugin/PluginState.h"
+#include "text/AnsiText.h"
+#include "host/PluginState.h"
 #include "plugin/QuillvaneImpl.h"
 #include "settings/Settings.h"
 #include "tests/CommandLineCases.h"

@@ -3,9 +3,7 @@
 
 #include <string>
 
-#include "plugin/HostInterfaces.h"
-
-constexpr int MaxDestinations = 100;
+#include "host/HostInterfaces.h"
 
 // One walk through the list.  Each backup run and each opening of the options
 // dialog has its own, so a run started from inside another run's box, or the

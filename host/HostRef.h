@@ -2,7 +2,7 @@
 // scope, so every path that obtained an object also releases it.
 #pragma once
 
-#include "plugin/HostInterfaces.h"
+#include "host/HostInterfaces.h"
 
 template <class T>
 class HostRef {

@@ -1,10 +1,10 @@
-#include "backup/ExpandVariables.h"
+#include "text/ExpandVariables.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "plugin/AnsiText.h"
+#include "text/AnsiText.h"
 
 namespace {
 

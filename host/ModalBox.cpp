@@ -1,9 +1,9 @@
-#include "plugin/ModalBox.h"
+#include "host/ModalBox.h"
 
-#include "plugin/FormatText.h"
-#include "plugin/HostInterfaces.h"
-#include "plugin/LocalisedText.h"
-#include "plugin/PluginState.h"
+#include "text/FormatText.h"
+#include "host/HostInterfaces.h"
+#include "host/LocalisedText.h"
+#include "host/PluginState.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "plugin/HostObjects.h"
+#include "host/HostObjects.h"
 
-#include "plugin/PluginState.h"
+#include "host/PluginState.h"
 
 namespace {
 

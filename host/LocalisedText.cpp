@@ -1,12 +1,12 @@
-#include "plugin/LocalisedText.h"
+#include "host/LocalisedText.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "plugin/AnsiText.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/PluginState.h"
+#include "text/AnsiText.h"
+#include "text/FormatText.h"
+#include "host/HostObjects.h"
+#include "host/PluginState.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "backup/SameFolder.h"
+#include "text/SameFolder.h"
 
 #include <windows.h>
 
-#include "plugin/AnsiText.h"
+#include "text/AnsiText.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "plugin/FormatText.h"
+#include "text/FormatText.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "plugin/AnsiText.h"
+#include "text/AnsiText.h"
 
 void FormatText(char* buffer, size_t size, const char* format, ...) {
     if (size == 0) return;

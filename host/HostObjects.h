@@ -3,7 +3,7 @@
 // test the holder and never touch an object the host did not give.
 #pragma once
 
-#include "plugin/HostRef.h"
+#include "host/HostRef.h"
 
 HostRef<IKpConfigStore> OpenConfigForReading();
 HostRef<IKpConfigStore> OpenConfigForWriting();

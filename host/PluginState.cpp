@@ -1,4 +1,4 @@
-#include "plugin/PluginState.h"
+#include "host/PluginState.h"
 
 PluginState& GetState() {
     static PluginState state = [] {

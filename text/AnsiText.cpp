@@ -1,4 +1,4 @@
-#include "plugin/AnsiText.h"
+#include "text/AnsiText.h"
 
 #include <windows.h>
 

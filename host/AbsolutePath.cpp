@@ -1,9 +1,9 @@
-#include "backup/AbsolutePath.h"
+#include "host/AbsolutePath.h"
 
 #include <windows.h>
 
-#include "plugin/AnsiText.h"
-#include "plugin/PluginState.h"
+#include "text/AnsiText.h"
+#include "host/PluginState.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "backup/DestinationList.h"
+#include "settings/DestinationList.h"
 
 #include <cstdio>
 
-#include "backup/ExpandVariables.h"
-#include "plugin/FormatText.h"
-#include "plugin/HostObjects.h"
-#include "plugin/PluginState.h"
+#include "text/ExpandVariables.h"
+#include "text/FormatText.h"
+#include "host/HostObjects.h"
+#include "host/PluginState.h"
 #include "settings/CommandLine.h"
 #include "settings/SettingKeys.h"
 

@@ -1,0 +1,3 @@
+#include "host/MenuTable.h"
+
+PluginMenuItem menuTable[MenuEntryCount];

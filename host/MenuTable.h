@@ -1,0 +1,20 @@
+// The menu the host shows as the plug-in's submenu.  The settings write its
+// two switches, so it sits below them, beside the rest of the plug-in's state.
+#pragma once
+
+#include "host/HostInterfaces.h"
+
+constexpr DWORD MenuEntryCount = 9;
+
+// Entry 3's state is the backup-on-save switch, entry 4's the backup-on-open switch.
+extern PluginMenuItem menuTable[MenuEntryCount];
+
+enum MenuEntry : DWORD {
+    EntryTitle = 0,
+    EntryBackupNow = 1,
+    EntryBackupOnSave = 3,
+    EntryBackupOnOpen = 4,
+    EntryOptions = 5,
+    EntryAbout = 7,
+    EntryEnd = 8,
+};
