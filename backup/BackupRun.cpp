@@ -104,7 +104,7 @@ private:
 
     std::string ReadDestination() {
         PointDbdirAtTheDatabase();
-        return destinations_.Next();
+        return destinations_.NextDestination();
     }
 
     // Before every expansion, so %DBDIR% is this run's database folder also

@@ -24,7 +24,7 @@ std::string ConfiguredDestination(int position) {
 
 }  // namespace
 
-std::string DestinationCursor::Next() {
+std::string DestinationCursor::NextDestination() {
     if (position_ >= MaxDestinations) return {};
     std::string text = GetState().destLocked
                            ? DestinationFromCommandLine(DestinationOption, static_cast<DWORD>(position_))

@@ -13,7 +13,7 @@
 class DestinationCursor {
 public:
     // The next destination, or the empty text at the end of the list.
-    std::string Next();
+    std::string NextDestination();
 
 private:
     int position_ = 0;

@@ -47,7 +47,8 @@ int ListDestinations(HWND dialog) {
     int rows = 0;
     // A cursor of its own: a run under way keeps its place in the list.
     DestinationCursor cursor;
-    for (std::string text = cursor.Next(); !text.empty() && rows < MaxListedDestinations; text = cursor.Next()) {
+    for (std::string text = cursor.NextDestination(); !text.empty() && rows < MaxListedDestinations;
+         text = cursor.NextDestination()) {
         if (SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())) >= 0) ++rows;
     }
     return rows;

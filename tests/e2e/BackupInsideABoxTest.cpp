@@ -206,7 +206,8 @@ TEST_F(BackupInsideABox, AnUnlockInsideTheBoxBacksUpOnOpenAndTheSaveRunGoesOn) {
     EXPECT_EQ(Events(), expected);
     for (int n = 1; n <= 3; ++n) {
         EXPECT_EQ(ReadFolder(CopyFolder(n)), (FolderContent{{"Backup_of_Passwords.kdb-0", DatabaseBytes}}));
-        EXPECT_EQ(ReadFolder(Destination(n) + "\\OpenedDBs"), (FolderContent{{"Copy_of_Passwords.kdb-0", DatabaseBytes}}));
+        EXPECT_EQ(ReadFolder(Destination(n) + "\\OpenedDBs"),
+                  (FolderContent{{"Copy_of_Passwords.kdb-0", DatabaseBytes}}));
     }
 }
 

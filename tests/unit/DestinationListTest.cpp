@@ -31,7 +31,8 @@ protected:
     // One whole enumeration, as the backup run and the options dialog make it.
     static std::vector<std::string> Enumerate(DestinationCursor& walk) {
         std::vector<std::string> list;
-        for (std::string text = walk.Next(); !text.empty(); text = walk.Next()) list.push_back(text);
+        for (std::string text = walk.NextDestination(); !text.empty(); text = walk.NextDestination())
+            list.push_back(text);
         return list;
     }
     static std::vector<std::string> Enumerate() {
@@ -45,20 +46,20 @@ protected:
 };
 
 TEST_F(DestinationListTest, NoDestinationGivesTheEmptyTextAtOnce) {
-    EXPECT_EQ(cursor.Next(), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_EQ(Reads(), std::vector<std::string>{KeyOf(1)});
     // The cursor stayed at 0: the next call reads key 1 again.
-    EXPECT_EQ(cursor.Next(), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_EQ(Reads(), (std::vector<std::string>{KeyOf(1), KeyOf(1)}));
 }
 
 TEST_F(DestinationListTest, TwoKeysGiveTwoDestinationsThenTheEmptyTextAgainAndAgain) {
     Store(1, "C:\\One");
     Store(2, "C:\\Two");
-    EXPECT_EQ(cursor.Next(), "C:\\One");
-    EXPECT_EQ(cursor.Next(), "C:\\Two");
-    EXPECT_EQ(cursor.Next(), "");
-    EXPECT_EQ(cursor.Next(), "");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\One");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\Two");
+    EXPECT_EQ(cursor.NextDestination(), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
 }
 
 // As a run started from inside another run's box, or the options dialog
@@ -67,20 +68,22 @@ TEST_F(DestinationListTest, AWalkStartedInTheMiddleOfAnotherLeavesTheOtherWhereI
     Store(1, "C:\\One");
     Store(2, "C:\\Two");
     Store(3, "C:\\Three");
-    EXPECT_EQ(cursor.Next(), "C:\\One");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\One");
     EXPECT_EQ(Enumerate(), (std::vector<std::string>{"C:\\One", "C:\\Two", "C:\\Three"}));
-    EXPECT_EQ(cursor.Next(), "C:\\Two");
-    EXPECT_EQ(cursor.Next(), "C:\\Three");
-    EXPECT_EQ(cursor.Next(), "");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\Two");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\Three");
+    EXPECT_EQ(cursor.NextDestination(), "");
 }
 
 TEST_F(DestinationListTest, EachReadHoldsNoHostObjectOnceItReturns) {
     Store(1, "C:\\One");
-    EXPECT_EQ(cursor.Next(), "C:\\One");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\One");
     EXPECT_EQ(host.LiveObjects(), 0);
     LockTo({"-quillvane.dest:C:\\One", "-quillvane.dest:C:\\Bad|Name"});
-    boxes->onBox = [this](const BoxRecord&) { EXPECT_EQ(host.LiveObjects(), 0) << "a host object held across the box"; };
-    EXPECT_EQ(cursor.Next(), "");
+    boxes->onBox = [this](const BoxRecord&) {
+        EXPECT_EQ(host.LiveObjects(), 0) << "a host object held across the box";
+    };
+    EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_EQ(boxes->Boxes().size(), 1u);
 }
 
@@ -103,15 +106,15 @@ TEST_F(DestinationListTest, HundredDestinationsAreAllGivenAndKeyHundredAndOneIsN
     EXPECT_EQ(Enumerate(cursor), stored);
     ASSERT_EQ(Reads().size(), 100u);
     EXPECT_EQ(Reads().back(), "Quillvane.Destination.100");
-    EXPECT_EQ(cursor.Next(), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_EQ(Reads().size(), 100u) << "a call past the limit read a key";
-    EXPECT_EQ(DestinationCursor().Next(), "C:\\Backups\\1");
+    EXPECT_EQ(DestinationCursor().NextDestination(), "C:\\Backups\\1");
 }
 
 TEST_F(DestinationListTest, ConfiguredDestinationIsGivenAsStoredWithoutExpansion) {
     SetEnvironmentVariableA("DBDIR", "C:\\Data");
     Store(1, " %DBDIR%\\Backups ");
-    EXPECT_EQ(cursor.Next(), " %DBDIR%\\Backups ");
+    EXPECT_EQ(cursor.NextDestination(), " %DBDIR%\\Backups ");
     SetEnvironmentVariableA("DBDIR", nullptr);
 }
 
@@ -166,7 +169,7 @@ class DestinationListWithoutHostObject : public DestinationListTest,
 TEST_P(DestinationListWithoutHostObject, LockedListReadsAsEmptyWithoutBoxOrLeak) {
     LockTo({"-quillvane.dest:C:\\One"});
     host.RefuseClass(GetParam().refusedClass);
-    EXPECT_EQ(cursor.Next(), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_FALSE(DestinationSourceAvailable());
     EXPECT_TRUE(boxes->Boxes().empty());
 }
@@ -178,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Objects, DestinationListWithoutHostObject,
 TEST_F(DestinationListTest, WithoutConfigurationTheStoredListReadsAsEmpty) {
     Store(1, "C:\\One");
     host.RefuseClass(CLSID_KpConfigRead);
-    EXPECT_EQ(cursor.Next(), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_FALSE(DestinationSourceAvailable());
 }
 
