@@ -13,12 +13,13 @@
 #include "text/ExpandVariables.h"
 #include "backup/FolderTree.h"
 #include "backup/NewGeneration.h"
-#include "text/SameFolder.h"
-#include "text/AnsiText.h"
-#include "text/FormatText.h"
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
+#include "host/ModalBox.h"
 #include "host/PluginState.h"
+#include "text/AnsiText.h"
+#include "text/FormatText.h"
+#include "text/SameFolder.h"
 
 namespace {
 
@@ -50,6 +51,12 @@ const char* ProgramFailureText(INT_PTR result) {
     }
 }
 
+// Everything one run works with is its own: copies of the database path, the
+// prefix and the settings taken when it starts, and its own place in the
+// destination list.  A box runs a message loop in which the host may lock,
+// save and start another run of this plug-in (or open the options dialog), so
+// the run keeps no host string or object across a box, and nothing it writes
+// (a temporary copy, a set-aside generation) is in flight while one is up.
 class BackupRun {
 public:
     BackupRun(bool showResult, const char* databasePath, const char* prefix)
@@ -58,28 +65,33 @@ public:
     void Execute() {
         mainWindow_ = HostMainWindow();
         ShowStatusText(LoadText(40016, "SM_BCKSTART"));
-        // Set before the first destination is read, so %DBDIR% points at this database.
-        SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_).c_str());
-        config_ = OpenConfigForReading();
-        pathUtilities_ = OpenPathUtilities();
-        // Without the utilities no directory can be checked, so none is offered
-        // for creation; the copies still go where they can, and the run reports errors.
-        if (!pathUtilities_) errorFlag_ = true;
-        bool listReadable = DestinationSourceAvailable(config_.Get());
-        bool firstHeldText = listReadable && BackUpToEveryDestination();
-        if (!listReadable) errorFlag_ = true;
-        config_.Reset();
-        pathUtilities_.Reset();
-        if (listReadable && destinationCounter_ == 0) ReportNoDestination(firstHeldText);
+        try {
+            BackUpToTheList();
+        } catch (...) {
+            // A failure part-way ends the run with the error report, never in silence.
+            errorFlag_ = true;
+        }
         ReportOutcome();
     }
 
 private:
+    void BackUpToTheList() {
+        // Without the utilities no directory can be checked, so none is offered
+        // for creation; the copies still go where they can, and the run reports errors.
+        if (!OpenPathUtilities()) errorFlag_ = true;
+        if (!DestinationSourceAvailable()) {
+            errorFlag_ = true;
+            return;
+        }
+        bool firstHeldText = BackUpToEveryDestination();
+        if (destinationCounter_ == 0) ReportNoDestination(firstHeldText);
+    }
+
     // True when the list's first entry, as stored, held any text.
     bool BackUpToEveryDestination() {
-        std::string first = NextDestination(config_.Get(), true);
+        std::string first = ReadDestination();
         for (std::string entry = ExpandVariables(first.c_str()); !entry.empty();
-             entry = ExpandVariables(NextDestination(config_.Get(), false).c_str())) {
+             entry = ExpandVariables(ReadDestination().c_str())) {
             std::string destination = AbsolutePath(entry, state_.destLocked != FALSE);
             // One folder listed twice is backed up once, and counts once.
             if (BackedUpBefore(destination)) continue;
@@ -90,17 +102,29 @@ private:
         return !first.empty();
     }
 
+    std::string ReadDestination() {
+        PointDbdirAtTheDatabase();
+        return destinations_.NextDestination();
+    }
+
+    // Before every expansion, so %DBDIR% is this run's database folder also
+    // after a run for another database came and went in one of this run's boxes.
+    void PointDbdirAtTheDatabase() const {
+        SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_.c_str()).c_str());
+    }
+
     bool BackedUpBefore(const std::string& destination) const {
         return std::any_of(visited_.begin(), visited_.end(),
                            [&](const std::string& folder) { return IsSameFolder(folder, destination); });
     }
 
     void BackUpTo(const std::string& destination) {
-        std::string baseName = BaseName(destination, prefix_, FileNamePart(databasePath_));
+        std::string baseName = BaseName(destination, prefix_.c_str(), FileNamePart(databasePath_.c_str()));
         std::string newCopy = baseName + "0";
         std::string directory = DirectoryPart(newCopy.c_str());
-        if (pathUtilities_ && !pathUtilities_->ValidatePath(directory.c_str(), PathDirectoryExists))
-            OfferToCreate(directory);
+        // Asked before the generation begins, and the generation is committed or
+        // rolled back, and closed, before the failure box.
+        if (IsMissingFolder(directory)) OfferToCreate(directory);
         if (!CopyDatabase(baseName, newCopy)) {
             Box(FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), newCopy.c_str()).c_str(), MB_ICONERROR);
             errorFlag_ = true;
@@ -108,6 +132,12 @@ private:
         }
         ShowStatusText(FillTemplate(LoadText(40018, "SM_BCKDESTX"), destinationCounter_).c_str());
         if (state_.progLocked || state_.startExtPrg) StartExternalProgram(newCopy);
+    }
+
+    // False without the path utilities, whose absence the run already counts as an error.
+    static bool IsMissingFolder(const std::string& directory) {
+        HostRef<IKpPathUtilities> pathUtilities = OpenPathUtilities();
+        return pathUtilities && !pathUtilities->ValidatePath(directory.c_str(), PathDirectoryExists);
     }
 
     // Neither a No nor a failed creation stops the destination: the copy is tried in any case.
@@ -119,11 +149,12 @@ private:
 
     bool CopyDatabase(const std::string& baseName, const std::string& newCopy) {
         NewGeneration generation(baseName, state_.keepXBackups);
-        return generation.MakeCopy(databasePath_) && generation.Commit(newCopy);
+        return generation.MakeCopy(databasePath_.c_str()) && generation.Commit(newCopy);
     }
 
     void StartExternalProgram(const std::string& newCopy) {
         ShowStatusText(LoadText(40019, "SM_STEXTPRG"));
+        PointDbdirAtTheDatabase();
         std::string path = AbsolutePath(ExpandVariables(state_.extPrgPath), state_.progLocked != FALSE);
         std::string program = "\"" + path + "\"";
         std::string parameters = "\"" + newCopy + "\"";
@@ -156,15 +187,16 @@ private:
         if (showResult_) Box(text, MB_ICONWARNING);
     }
 
-    int Box(const char* text, UINT type) { return MessageBoxA(mainWindow_, text, state_.caption, type); }
+    int Box(const char* text, UINT type) { return ShowBox(mainWindow_, text, type); }
 
-    PluginState& state_;
+    // The settings as they were when the run started; an options dialog's OK
+    // in one of the run's boxes takes effect from the next run on.
+    const PluginState state_;
     bool showResult_;
-    const char* databasePath_;
-    const char* prefix_;
+    const std::string databasePath_;
+    const std::string prefix_;
     HWND mainWindow_ = nullptr;
-    HostRef<IKpConfigStore> config_;
-    HostRef<IKpPathUtilities> pathUtilities_;
+    DestinationCursor destinations_;
     std::vector<std::string> visited_;
     int destinationCounter_ = 0;
     bool errorFlag_ = false;

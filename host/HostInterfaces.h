@@ -74,8 +74,12 @@ struct IKpHostApi : IKpUnknown {
     virtual HRESULT __stdcall Reserved22() = 0;
     virtual HRESULT __stdcall Reserved23() = 0;
     virtual HRESULT __stdcall Reserved24() = 0;
-    virtual HRESULT __stdcall Reserved25() = 0;
-    virtual HRESULT __stdcall Reserved26() = 0;
+    // Whether the host counts a modal dialog as shown.
+    virtual BOOL __stdcall IsDisplayingDialog() = 0;
+    // TRUE adds one to the host's count of modal dialogs shown, FALSE takes one
+    // away; the calls pair.  While the count is above 0 the host's idle lock
+    // waits.
+    virtual HRESULT __stdcall SetDisplayDialog(BOOL shown) = 0;
     virtual HRESULT __stdcall Reserved27() = 0;
     virtual HRESULT __stdcall Reserved28() = 0;
     virtual HRESULT __stdcall Reserved29() = 0;

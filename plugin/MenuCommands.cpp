@@ -1,28 +1,19 @@
 #include "plugin/MenuCommands.h"
 
-#include <cstdio>
 #include <string>
 
-#include "text/FormatText.h"
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
+#include "host/ModalBox.h"
 #include "host/PluginState.h"
 #include "plugin/QuillvaneImpl.h"
 #include "settings/SettingKeys.h"
 
 namespace {
 
-constexpr size_t StoreFailureTextSize = 250;
-
 // Menu commands that the host may also ask for take the same road as its request.
 void SendToPlugin(DWORD code, LPARAM first = 0) {
     if (thePlugin) thePlugin->OnMessage(code, first, 0);
-}
-
-void ShowStoreFailure(HWND mainWindow, const char* key) {
-    char text[StoreFailureTextSize];
-    FormatText(text, "%s%s", LoadText(40026, "SM_SETERR"), key);
-    MessageBoxA(mainWindow, text, GetState().caption, MB_OK | MB_ICONERROR);
 }
 
 // False when the switch could not be kept (no store object, or a refused

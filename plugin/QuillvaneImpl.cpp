@@ -8,6 +8,7 @@
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
 #include "plugin/MenuCommands.h"
+#include "host/ModalBox.h"
 #include "host/PluginState.h"
 #include "settings/Settings.h"
 #include "ui/OptionsDialog.h"
@@ -48,7 +49,7 @@ HWND OwnerFor(LPARAM first, HWND mainWindow) {
 }
 
 void ShowAbout(HWND owner) {
-    MessageBoxA(owner, LoadText(40015, "SM_ABOUT"), GetState().caption, MB_OK | MB_ICONINFORMATION);
+    ShowBox(owner, LoadText(40015, "SM_ABOUT"), MB_OK | MB_ICONINFORMATION);
 }
 
 void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {

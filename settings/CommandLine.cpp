@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "text/ExpandVariables.h"
-#include "text/AnsiText.h"
-#include "text/FormatText.h"
 #include "host/HostObjects.h"
+#include "host/ModalBox.h"
 #include "host/PluginState.h"
+#include "text/AnsiText.h"
+#include "text/ExpandVariables.h"
+#include "text/FormatText.h"
 #include "settings/IntegerValue.h"
 #include "settings/SettingKeys.h"
 
@@ -135,5 +136,5 @@ void ParseCommandLine() {
 void ReportArgumentError(HWND parent, const char* argument, const char* reason) {
     // A host that breaks its word and gives no argument text still gets a box.
     std::string message = std::string("Command line argument \"") + (argument ? argument : "") + "\" " + reason + ".";
-    MessageBoxA(parent, message.c_str(), GetState().caption, MB_OK | MB_ICONERROR);
+    ShowBox(parent, message.c_str(), MB_OK | MB_ICONERROR);
 }

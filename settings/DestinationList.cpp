@@ -11,49 +11,50 @@
 
 namespace {
 
-// Shared by every enumeration; each one starts with a restart.
-int destinationCursor = 0;
-
 const char DestinationOption[] = "dest:";
 
-std::string ConfiguredDestination(IKpConfigStore* config, int cursor) {
+std::string ConfiguredDestination(int position) {
     char key[64];
-    FormatText(key, DestinationKeyFormat, cursor + 1);
+    FormatText(key, DestinationKeyFormat, position + 1);
     char buffer[IKpConfigStore::BufferSize] = {};
-    if (config) config->GetString(key, buffer);
+    if (HostRef<IKpConfigStore> config = OpenConfigForReading()) config->GetString(key, buffer);
     buffer[sizeof buffer - 1] = '\0';
     return buffer;
 }
 
 }  // namespace
 
-std::string NextDestination(IKpConfigStore* config, bool restart) {
-    if (restart) destinationCursor = 0;
-    if (destinationCursor >= MaxDestinations) return {};
+std::string DestinationCursor::NextDestination() {
+    if (position_ >= MaxDestinations) return {};
     std::string text = GetState().destLocked
-                           ? DestinationFromCommandLine(DestinationOption, static_cast<DWORD>(destinationCursor))
-                           : ConfiguredDestination(config, destinationCursor);
-    if (!text.empty()) ++destinationCursor;
+                           ? DestinationFromCommandLine(DestinationOption, static_cast<DWORD>(position_))
+                           : ConfiguredDestination(position_);
+    if (!text.empty()) ++position_;
     return text;
 }
 
 // Without the command line or the utilities to judge a value there is no
-// destination to give, and no argument to blame.
+// destination to give, and no argument to blame.  The objects are given back
+// before the error box.
 std::string DestinationFromCommandLine(const char* option, DWORD index) {
-    HostRef<IKpCommandLineArgs> commandLine = OpenCommandLine();
-    HostRef<IKpPathUtilities> pathUtilities = OpenPathUtilities();
-    if (!commandLine || !pathUtilities) return {};
     std::string name = std::string("quillvane.") + option;
-    const char* value = commandLine->GetOptionAt(name.c_str(), index);
-    if (!value) return {};
-    std::string result = ExpandVariables(value);
-    if (pathUtilities->ValidatePath(result.c_str(), PathUsableOnCommandLine)) return result;
-    const char* typed = commandLine->GetArgumentText(name.c_str(), index);
-    ReportArgumentError(HostMainWindow(), typed ? typed : "", "ignored because destination is invalid");
+    std::string typed;
+    {
+        HostRef<IKpCommandLineArgs> commandLine = OpenCommandLine();
+        HostRef<IKpPathUtilities> pathUtilities = OpenPathUtilities();
+        if (!commandLine || !pathUtilities) return {};
+        const char* value = commandLine->GetOptionAt(name.c_str(), index);
+        if (!value) return {};
+        std::string result = ExpandVariables(value);
+        if (pathUtilities->ValidatePath(result.c_str(), PathUsableOnCommandLine)) return result;
+        const char* argument = commandLine->GetArgumentText(name.c_str(), index);
+        if (argument) typed = argument;
+    }
+    ReportArgumentError(HostMainWindow(), typed.c_str(), "ignored because destination is invalid");
     return {};
 }
 
-bool DestinationSourceAvailable(const IKpConfigStore* config) {
-    if (!GetState().destLocked) return config != nullptr;
+bool DestinationSourceAvailable() {
+    if (!GetState().destLocked) return static_cast<bool>(OpenConfigForReading());
     return OpenCommandLine() && OpenPathUtilities();
 }

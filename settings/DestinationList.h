@@ -1,15 +1,27 @@
-// The plug-in-wide enumeration of backup destinations.
+// The enumeration of backup destinations.
 #pragma once
 
 #include <string>
 
 #include "host/HostInterfaces.h"
 
-// The next destination, or the empty text at the end of the list.
-std::string NextDestination(IKpConfigStore* config, bool restart);
+// One walk through the list.  Each backup run and each opening of the options
+// dialog has its own, so a run started from inside another run's box, or the
+// dialog filling its list, leaves every other walk where it was.  Each read
+// obtains the host objects it needs and gives them back before it returns:
+// nothing of the host's is kept between reads, across the boxes of a run.
+class DestinationCursor {
+public:
+    // The next destination, or the empty text at the end of the list.
+    std::string NextDestination();
+
+private:
+    int position_ = 0;
+};
+
 // The index-th occurrence of "quillvane." + option, expanded and validated.
 std::string DestinationFromCommandLine(const char* option, DWORD index);
 // Whether the host gives what the list is read from: the configuration
 // object, or while the destinations are locked, its command line and path
 // utilities.  Without it the list reads as empty though it may not be.
-bool DestinationSourceAvailable(const IKpConfigStore* config);
+bool DestinationSourceAvailable();

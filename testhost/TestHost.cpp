@@ -97,6 +97,23 @@ const char* __stdcall TestHost::GetDatabasePath() {
     return databasePath_.c_str();
 }
 
+BOOL __stdcall TestHost::IsDisplayingDialog() {
+    return displayedDialogs_ > 0;
+}
+
+// As in the real host, a FALSE with nothing counted leaves the count at 0.
+HRESULT __stdcall TestHost::SetDisplayDialog(BOOL shown) {
+    if (shown) {
+        ++displayedDialogs_;
+        ++dialogsAnnounced_;
+    } else if (displayedDialogs_ > 0) {
+        --displayedDialogs_;
+    } else {
+        ++unpairedDialogEnds_;
+    }
+    return S_OK;
+}
+
 HRESULT __stdcall TestHost::SetStatusText(const char* text) {
     if (!mainWindow_) return E_FAIL;
     statusTexts_.emplace_back(text ? text : "");

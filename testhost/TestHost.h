@@ -30,7 +30,9 @@ public:
     QV_RESERVED_SLOT(16) QV_RESERVED_SLOT(17) QV_RESERVED_SLOT(18) QV_RESERVED_SLOT(19)
     const char* __stdcall GetDatabasePath() override;
     QV_RESERVED_SLOT(21) QV_RESERVED_SLOT(22) QV_RESERVED_SLOT(23) QV_RESERVED_SLOT(24)
-    QV_RESERVED_SLOT(25) QV_RESERVED_SLOT(26) QV_RESERVED_SLOT(27) QV_RESERVED_SLOT(28)
+    BOOL __stdcall IsDisplayingDialog() override;
+    HRESULT __stdcall SetDisplayDialog(BOOL shown) override;
+    QV_RESERVED_SLOT(27) QV_RESERVED_SLOT(28)
     QV_RESERVED_SLOT(29) QV_RESERVED_SLOT(30) QV_RESERVED_SLOT(31)
     HRESULT __stdcall SetStatusText(const char* text) override;
 
@@ -67,6 +69,12 @@ public:
     const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
     void ClearStatusTexts() { statusTexts_.clear(); }
 
+    // The count of modal dialogs the plug-in said it shows (SetDisplayDialog),
+    // how often it said TRUE, and how often it said FALSE with none counted.
+    int DisplayedDialogs() const { return displayedDialogs_; }
+    int DialogsAnnounced() const { return dialogsAnnounced_; }
+    int UnpairedDialogEnds() const { return unpairedDialogEnds_; }
+
     // Faults a host may show: no IKpHostApi, or no object of a class.
     void RefuseHostApi(bool refuse) { refuseHostApi_ = refuse; }
     void RefuseClass(const GUID& clsid) { refusedClasses_.push_back(clsid); }
@@ -93,6 +101,9 @@ private:
     IKpPlugin* plugin_ = nullptr;
     int configWrittenMessages_ = 0;
     std::vector<std::string> pluginCalls_;
+    int displayedDialogs_ = 0;
+    int dialogsAnnounced_ = 0;
+    int unpairedDialogEnds_ = 0;
     bool refuseHostApi_ = false;
     std::vector<GUID> refusedClasses_;
 };

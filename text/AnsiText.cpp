@@ -47,9 +47,19 @@ const char* FileNamePart(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+size_t WholeCharactersIn(const char* text, size_t limit) {
+    size_t length = 0;
+    while (length < limit && text[length] != '\0') {
+        size_t next = length + (IsDBCSLeadByte(static_cast<BYTE>(text[length])) ? 2 : 1);
+        if (next > limit) break;
+        length = next;
+    }
+    return length;
+}
+
 void CopyCut(char* target, size_t size, const char* text) {
     if (size == 0) return;
-    size_t length = strnlen(text, size - 1);
+    size_t length = WholeCharactersIn(text, size - 1);
     memcpy(target, text, length);
     target[length] = '\0';
 }

@@ -18,7 +18,12 @@ std::string DirectoryPart(const char* path);
 // The text after the last backslash; the whole text when it has none.
 const char* FileNamePart(const char* path);
 
-// Copies at most size - 1 bytes and always terminates; a longer text is cut.
+// The bytes of the whole characters among the first `limit` bytes of `text`
+// (all of it when shorter): a cut there never leaves a lone lead byte.
+size_t WholeCharactersIn(const char* text, size_t limit);
+
+// Copies at most size - 1 bytes and always terminates; a longer text is cut
+// after its last whole character.
 void CopyCut(char* target, size_t size, const char* text);
 template <size_t N>
 void CopyCut(char (&target)[N], const char* text) {

@@ -8,6 +8,7 @@
 #include "OptionsDialogRes.h"
 #include "host/AbsolutePath.h"
 #include "host/LocalisedText.h"
+#include "host/ModalBox.h"
 #include "host/PluginState.h"
 #include "settings/SettingKeys.h"
 #include "text/AnsiText.h"
@@ -25,7 +26,7 @@ constexpr DWORD OpenFileNameSize = offsetof(OPENFILENAMEA, lpTemplateName) + siz
 static_assert(OpenFileNameSize == 76, "file-open structure of the old layout");
 
 void ShowCommandMessage(HWND dialog, const char* text) {
-    MessageBoxA(dialog, text, GetState().caption, MB_OK);
+    ShowBox(dialog, text, MB_OK);
 }
 
 HWND DestinationList(HWND dialog) {
@@ -83,6 +84,16 @@ void RemoveSelectedRow(HWND dialog) {
     SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
 }
 
+LPITEMIDLIST ChooseFolder(BROWSEINFOA& browse) {
+    DisplayedDialog shown;
+    return SHBrowseForFolderA(&browse);
+}
+
+bool ChooseFile(OPENFILENAMEA& open) {
+    DisplayedDialog shown;
+    return GetOpenFileNameA(&open) != FALSE;
+}
+
 // The shell's folder browser at its default place, any item choosable.  An
 // item without a file-system path leaves the destination edit as it is.
 void BrowseForDestination(HWND dialog) {
@@ -91,7 +102,7 @@ void BrowseForDestination(HWND dialog) {
     browse.hwndOwner = dialog;
     browse.pszDisplayName = displayName;
     browse.lpszTitle = LoadText(40010, "SD_BRWSFLD");
-    LPITEMIDLIST item = SHBrowseForFolderA(&browse);
+    LPITEMIDLIST item = ChooseFolder(browse);
     if (!item) return;
     char path[DialogTextSize] = "";
     if (SHGetPathFromIDListA(item, path)) OfferRelativePath(dialog, path, IDC_DESTINATION_EDIT);
@@ -111,7 +122,7 @@ void BrowseForProgram(HWND dialog) {
     open.lpstrFile = path;
     open.nMaxFile = sizeof path;
     open.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (GetOpenFileNameA(&open)) OfferRelativePath(dialog, path, IDC_PROGRAM_EDIT);
+    if (ChooseFile(open)) OfferRelativePath(dialog, path, IDC_PROGRAM_EDIT);
 }
 
 }  // namespace

@@ -3,16 +3,20 @@
 #include <string>
 
 #include "OptionsDialogRes.h"
-#include "settings/DestinationList.h"
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
+#include "host/ModalBox.h"
 #include "host/PluginState.h"
+#include "settings/DestinationList.h"
 #include "settings/SettingKeys.h"
+#include "text/FormatText.h"
 #include "ui/OptionsControls.h"
 
 int listedDestinationCount = 0;
 
 namespace {
+
+constexpr size_t DialogFailureTextSize = 100;
 
 struct ControlText {
     int controlId;
@@ -38,12 +42,13 @@ const ControlText controlTexts[] = {
 // The rows as the destination list gives them, at most 99.  Without a
 // configuration object the list stays empty.
 int ListDestinations(HWND dialog) {
-    HostRef<IKpConfigStore> config = OpenConfigForReading();
-    if (!config) return 0;
+    if (!OpenConfigForReading()) return 0;
     HWND list = GetDlgItem(dialog, IDC_DESTINATION_LIST);
     int rows = 0;
-    for (std::string text = NextDestination(config.Get(), true); !text.empty() && rows < MaxListedDestinations;
-         text = NextDestination(config.Get(), false)) {
+    // A cursor of its own: a run under way keeps its place in the list.
+    DestinationCursor cursor;
+    for (std::string text = cursor.NextDestination(); !text.empty() && rows < MaxListedDestinations;
+         text = cursor.NextDestination()) {
         if (SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())) >= 0) ++rows;
     }
     return rows;
@@ -79,7 +84,7 @@ void ApplyLocks(HWND dialog, const PluginState& state) {
 
 void TellAboutLocks(HWND dialog, const PluginState& state) {
     if (state.destLocked || state.progLocked || state.cntLocked || state.showLocked)
-        MessageBoxA(dialog, LoadText(40023, "SM_PARAMLCKD"), state.caption, MB_OK | MB_ICONINFORMATION);
+        ShowBox(dialog, LoadText(40023, "SM_PARAMLCKD"), MB_OK | MB_ICONINFORMATION);
 }
 
 void FillOptionsDialog(HWND dialog) {
@@ -91,6 +96,13 @@ void FillOptionsDialog(HWND dialog) {
     ShowProgramChoice(dialog, state);
     CheckDlgButton(dialog, IDC_SHOW_WINDOW, state.showWindow ? BST_CHECKED : BST_UNCHECKED);
     TellAboutLocks(dialog, state);
+}
+
+// A dialog the platform could not create is no silent nothing.
+void ReportDialogFailure(HWND parent, DWORD error) {
+    char text[DialogFailureTextSize];
+    FormatText(text, "The options dialog could not be opened (error %lu).", error);
+    ShowBox(parent, text, MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -125,6 +137,13 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }
 
 INT_PTR ShowOptionsDialog(HWND parent) {
-    DialogBoxParamA(GetState().moduleHandle, MAKEINTRESOURCEA(IDD_OPTIONS), parent, OptionsDialogProc, 0);
+    INT_PTR result;
+    DWORD error;
+    {
+        DisplayedDialog shown;
+        result = DialogBoxParamA(GetState().moduleHandle, MAKEINTRESOURCEA(IDD_OPTIONS), parent, OptionsDialogProc, 0);
+        error = GetLastError();
+    }
+    if (result == -1) ReportDialogFailure(parent, error);
     return 0;
 }

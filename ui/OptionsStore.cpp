@@ -3,18 +3,39 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "OptionsDialogRes.h"
-#include "text/FormatText.h"
 #include "host/HostObjects.h"
+#include "host/ModalBox.h"
 #include "host/PluginState.h"
+#include "text/FormatText.h"
 #include "settings/SettingKeys.h"
 #include "ui/OptionsControls.h"
 #include "ui/OptionsDialog.h"
 
 namespace {
 
-void StoreDestination(IKpConfigStore& config, int number, const char* text) {
+// The host's store as OK writes to it, remembering the first key it did not
+// keep; without a store object no key is kept.
+class SettingWriter {
+public:
+    explicit SettingWriter(IKpConfigStore* config) : config_(config) {}
+
+    void SetString(const char* key, const char* value) { Note(config_ && config_->SetString(key, value), key); }
+    void SetBool(const char* key, BOOL value) { Note(config_ && config_->SetBool(key, value), key); }
+    const std::string& FirstFailedKey() const { return firstFailedKey_; }
+
+private:
+    void Note(bool stored, const char* key) {
+        if (!stored && firstFailedKey_.empty()) firstFailedKey_ = key;
+    }
+
+    IKpConfigStore* config_;
+    std::string firstFailedKey_;
+};
+
+void StoreDestination(SettingWriter& config, int number, const char* text) {
     char key[40];
     FormatText(key, DestinationKeyFormat, number);
     config.SetString(key, text);
@@ -22,7 +43,7 @@ void StoreDestination(IKpConfigStore& config, int number, const char* text) {
 
 // Rows go under keys 1..n; keys of removed rows, up to the rows listed at
 // opening, lose their value; keys above those are never touched.
-void StoreDestinations(HWND dialog, IKpConfigStore& config) {
+void StoreDestinations(HWND dialog, SettingWriter& config) {
     HWND list = GetDlgItem(dialog, IDC_DESTINATION_LIST);
     int rows = static_cast<int>(std::max<LRESULT>(SendMessageA(list, LB_GETCOUNT, 0, 0), 0));
     for (int row = 0; row < rows; ++row) StoreDestination(config, row + 1, ListRowText(list, row).c_str());
@@ -38,7 +59,7 @@ int KeepCountFromText(const char* text) {
     return value == 0 ? 1 : std::min(value, MaxKeepCount);
 }
 
-void StoreKeepCount(HWND dialog, IKpConfigStore& config, PluginState& state) {
+void StoreKeepCount(HWND dialog, SettingWriter& config, PluginState& state) {
     state.keepXBackups = KeepCountFromText(ItemText(dialog, IDC_KEEP_COUNT).c_str());
     char text[16];
     FormatText(text, "%d", state.keepXBackups);
@@ -46,31 +67,43 @@ void StoreKeepCount(HWND dialog, IKpConfigStore& config, PluginState& state) {
 }
 
 // The edit's text cut to the field's 259 characters, stored as it stands.
-void StoreText(HWND dialog, int controlId, IKpConfigStore& config, const char* key, char (&field)[PathFieldSize]) {
+void StoreText(HWND dialog, int controlId, SettingWriter& config, const char* key, char (&field)[PathFieldSize]) {
     GetDlgItemTextA(dialog, controlId, field, PathFieldSize);
     config.SetString(key, field);
 }
 
-void StoreCheck(HWND dialog, int controlId, IKpConfigStore& config, const char* key, BOOL& field) {
+void StoreCheck(HWND dialog, int controlId, SettingWriter& config, const char* key, BOOL& field) {
     field = IsItemChecked(dialog, controlId) ? TRUE : FALSE;
     config.SetBool(key, field);
+}
+
+// Every unlocked setting into `state` and `config`; the first key not kept.
+std::string StoreSettings(HWND dialog, IKpConfigStore* store, PluginState& state) {
+    SettingWriter config(store);
+    if (!state.destLocked) StoreDestinations(dialog, config);
+    if (!state.cntLocked) StoreKeepCount(dialog, config, state);
+    if (!state.prfxoLocked) StoreText(dialog, IDC_PREFIX_ON_OPEN, config, KeyPrefixOnOpen, state.prefixOnOpen);
+    if (!state.prfxsLocked) StoreText(dialog, IDC_PREFIX_ON_SAVE, config, KeyPrefixOnSave, state.prefixOnSave);
+    if (!state.progLocked) {
+        StoreCheck(dialog, IDC_START_PROGRAM, config, KeyStartExtPrg, state.startExtPrg);
+        StoreText(dialog, IDC_PROGRAM_EDIT, config, KeyExtPrgPath, state.extPrgPath);
+    }
+    // Stored also while the box is disabled because the program is off.
+    if (!state.showLocked) StoreCheck(dialog, IDC_SHOW_WINDOW, config, KeyShowWindow, state.showWindow);
+    return config.FirstFailedKey();
 }
 
 }  // namespace
 
 void StoreOptions(HWND dialog) {
-    // Without a store OK changes nothing, so PluginState never runs ahead of it.
-    HostRef<IKpConfigStore> config = OpenConfigForWriting();
-    if (!config) return;
-    PluginState& state = GetState();
-    if (!state.destLocked) StoreDestinations(dialog, *config.Get());
-    if (!state.cntLocked) StoreKeepCount(dialog, *config.Get(), state);
-    if (!state.prfxoLocked) StoreText(dialog, IDC_PREFIX_ON_OPEN, *config.Get(), KeyPrefixOnOpen, state.prefixOnOpen);
-    if (!state.prfxsLocked) StoreText(dialog, IDC_PREFIX_ON_SAVE, *config.Get(), KeyPrefixOnSave, state.prefixOnSave);
-    if (!state.progLocked) {
-        StoreCheck(dialog, IDC_START_PROGRAM, *config.Get(), KeyStartExtPrg, state.startExtPrg);
-        StoreText(dialog, IDC_PROGRAM_EDIT, *config.Get(), KeyExtPrgPath, state.extPrgPath);
+    std::string failedKey;
+    {
+        HostRef<IKpConfigStore> config = OpenConfigForWriting();
+        // Without a store OK changes nothing, so PluginState never runs ahead
+        // of it: the settings go into a scratch record.
+        PluginState scratch = GetState();
+        failedKey = StoreSettings(dialog, config.Get(), config ? GetState() : scratch);
     }
-    // Stored also while the box is disabled because the program is off.
-    if (!state.showLocked) StoreCheck(dialog, IDC_SHOW_WINDOW, *config.Get(), KeyShowWindow, state.showWindow);
+    // As the menu's switches do, after the store object is given back.
+    if (!failedKey.empty()) ShowStoreFailure(dialog, failedKey.c_str());
 }

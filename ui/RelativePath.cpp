@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "text/AnsiText.h"
-#include "text/FormatText.h"
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
+#include "host/ModalBox.h"
 #include "host/PluginState.h"
+#include "text/AnsiText.h"
+#include "text/FormatText.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ Placement PlaceIn(const char* text, const char* directory) {
 }
 
 bool UserWantsRelativeForm(HWND dialog) {
-    return MessageBoxA(dialog, LoadText(40035, "SM_RELPATH"), GetState().caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShowBox(dialog, LoadText(40035, "SM_RELPATH"), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // The text to show for a path that lies in `directory`: its relative form

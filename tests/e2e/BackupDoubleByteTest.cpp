@@ -12,6 +12,8 @@ namespace {
 // Katakana SO and the kanji HYOU: second byte 0x5C.
 const std::string So = "\x83\x5C";
 const std::string Hyou = "\x95\x5C";
+// Katakana FU and TO: lead byte 0x83 and second bytes that are letters.
+const std::string FuTo = "\x83\x74\x83\x67";
 
 class BackupRunDoubleByte : public BackupFixture {
 protected:
@@ -62,6 +64,24 @@ TEST_F(BackupRunDoubleByte, MissingFoldersWithBackslashSecondBytesAreCreatedWher
     EXPECT_EQ(ReadFolder(copies), (FolderContent{{"Backup_of_" + Hyou + ".kdb-0", "double-byte database"}}));
     EXPECT_EQ(ReadFolder(databaseFolder + "\\" + Hyou), (FolderContent{{So, "(folder)"}}));
     EXPECT_TRUE(ListDirectory(InTestDir("Current")).empty()) << "something was created in the current folder";
+}
+
+// A box text is cut to its buffer's 499 bytes; a cut there that falls inside
+// a double-byte character leaves the whole character out, never its lead byte.
+TEST_F(BackupRunDoubleByte, ABoxTextCutInsideADoubleByteCharacterEndsAtTheLastWholeOne) {
+    std::string failure = BuiltIn(40017);
+    std::string before = failure.substr(0, failure.find('%'));
+    // The destination's double-byte characters begin at byte 498 of the box text.
+    size_t wholePart = 498 - before.size();
+    std::string destination = "C:\\" + std::string(wholePart - 3, 'a');
+    for (int n = 0; n < 5; ++n) destination += FuTo;
+    StoreDestination(1, destination);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    std::vector<std::string> errorTexts;
+    for (const BoxRecord& box : Boxes())
+        if (box.Icon() == MB_ICONERROR) errorTexts.push_back(box.text);
+    EXPECT_EQ(errorTexts, std::vector<std::string>{before + destination.substr(0, wholePart)});
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ LPITEMIDLIST __stdcall BrowseDialogFakes::BrowseForFolder(LPBROWSEINFOA browse) 
     fakes.folderRequests_.push_back({browse->hwndOwner, browse->pidlRoot != nullptr,
                                      browse->lpszTitle ? browse->lpszTitle : "", browse->ulFlags,
                                      browse->lpfn != nullptr});
+    if (fakes.onRequest) fakes.onRequest();
     if (fakes.folderAnswer_ == FolderAnswer::Cancel) return nullptr;
     // An empty item list, allocated as the shell allocates its items.
     auto* item = static_cast<LPITEMIDLIST>(CoTaskMemAlloc(sizeof(USHORT)));
@@ -96,6 +97,7 @@ BOOL __stdcall BrowseDialogFakes::OpenFileName(LPOPENFILENAMEA open) {
                                    open->lpstrFileTitle != nullptr, open->lpstrInitialDir != nullptr,
                                    open->lpstrTitle != nullptr, open->Flags, open->lpstrDefExt != nullptr,
                                    open->lpfnHook != nullptr, open->lpTemplateName != nullptr});
+    if (fakes.onRequest) fakes.onRequest();
     if (!fakes.fileChosen_) return FALSE;
     strncpy(open->lpstrFile, fakes.file_.c_str(), open->nMaxFile - 1);
     open->lpstrFile[open->nMaxFile - 1] = '\0';

@@ -7,6 +7,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
 
     const std::vector<FolderRequest>& FolderRequests() const { return folderRequests_; }
     const std::vector<FileRequest>& FileRequests() const { return fileRequests_; }
+    // Called as each browse dialog is asked for, before it answers.
+    std::function<void()> onRequest;
     // Items the browser handed out and the plug-in did not free.
     int ItemsNotFreed() const { return itemsGiven_ - itemsFreed_; }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/OptionsDialogFixture.h"
 
@@ -156,4 +157,41 @@ TEST_F(OptionsBrowseTest, ARelativeStoredProgramOpensTheFileDialogInTheHostFolde
     }));
     ASSERT_EQ(Browse().FileRequests().size(), 1u);
     EXPECT_EQ(Browse().FileRequests()[0].initialFile, "C:\\Program Files\\KeePass\\Tools\\run.exe");
+}
+
+// Run under code page 932 only, with the other double-byte cases.
+TEST_F(OptionsBrowseTest, AProgramPathCutInsideADoubleByteCharacterEndsAtTheLastWholeOne) {
+    if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
+    // Katakana FU and TO; the first lead byte is byte 258, the last the field keeps.
+    const std::string wholePart = "C:\\" + std::string(255, 'x');
+    std::string program = wholePart;
+    for (int n = 0; n < 10; ++n) program += "\x83\x74\x83\x67";
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
+    host.Config().SetText("Quillvane.ExtPrgPath", program + "\\tool.exe");
+    StartPlugin();
+    ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
+        dialog.Click(IDC_PROGRAM_BROWSE);
+        dialog.Click(IDC_CANCEL);
+    }));
+    ASSERT_EQ(Browse().FileRequests().size(), 1u);
+    EXPECT_EQ(Browse().FileRequests()[0].initialFile, wholePart);
+}
+
+// The host's idle lock waits while either browser is up, on top of the dialog.
+TEST_F(OptionsBrowseTest, BothBrowseDialogsAreAnnouncedToTheHostOnTopOfTheOptionsDialog) {
+    host.Config().SetText("Quillvane.StartExtPrg", "True");
+    StartPlugin();
+    std::vector<int> shownAtRequest;
+    Browse().onRequest = [&] { shownAtRequest.push_back(host.DisplayedDialogs()); };
+    int shownWithTheDialog = 0;
+    ASSERT_TRUE(OpenOptions([&](DialogControls& dialog) {
+        shownWithTheDialog = host.DisplayedDialogs();
+        dialog.Click(IDC_DESTINATION_BROWSE);
+        dialog.Click(IDC_PROGRAM_BROWSE);
+        dialog.Click(IDC_CANCEL);
+    }));
+    EXPECT_EQ(shownWithTheDialog, 1);
+    EXPECT_EQ(shownAtRequest, (std::vector<int>{2, 2}));
+    EXPECT_EQ(host.DisplayedDialogs(), 0);
+    EXPECT_EQ(host.DialogsAnnounced(), 3);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/BuiltInTexts.h"
 #include "tests/e2e/OptionsDialogFixture.h"
 
 using State = ConfigFile::State;
@@ -13,6 +14,10 @@ std::vector<std::string> Numbered(const std::string& stem, int first, int last) 
     std::vector<std::string> texts;
     for (int i = first; i <= last; ++i) texts.push_back(stem + std::to_string(i));
     return texts;
+}
+
+std::string StoreFailureText(const std::string& key) {
+    return BuiltIn(40026) + key;
 }
 
 }  // namespace
@@ -478,6 +483,7 @@ TEST_F(OptionsDialogTest, WithoutAnyConfigurationObjectTheListIsEmptyAndOkChange
         EXPECT_FALSE(dialog.IsOpen());
     }));
     EXPECT_EQ(ReadFile(host.Config().Path()), storedBefore);
+    EXPECT_EQ(BoxesWithText(StoreFailureText("Quillvane.Destination.1")).size(), 1u);
     ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
         EXPECT_EQ(dialog.Text(IDC_KEEP_COUNT), "3");
         dialog.Click(IDC_CANCEL);
@@ -497,6 +503,38 @@ TEST_F(OptionsDialogTest, WithoutAWritableConfigurationOkEndsTheDialogAndStoresN
         EXPECT_FALSE(dialog.IsOpen());
     }));
     EXPECT_EQ(ReadFile(host.Config().Path()), storedBefore);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, StoreFailureText("Quillvane.Destination.1"));
+}
+
+// As the menu's switches do; the one box names the first key not kept, comes
+// once the store object is given back, and the other settings are kept.
+class OptionsDialogOk : public OptionsDialogTest {
+protected:
+    int liveAtBox = -1;
+};
+
+TEST_F(OptionsDialogOk, ReportsASettingTheStoreDidNotKeepAndStoresTheRest) {
+    StartPlugin();
+    host.Config().RefuseStoresOf("Quillvane.KeepXBackups");
+    host.Config().RefuseStoresOf("Quillvane.ShowWindow");
+    boxes->onBox = [this](const BoxRecord&) { liveAtBox = host.LiveObjects(); };
+    HWND dialogSeen = nullptr;
+    ASSERT_TRUE(OpenOptions([&](DialogControls& dialog) {
+        dialogSeen = dialog.Handle();
+        dialog.Enter(IDC_DESTINATION_EDIT, "E:\\Backups");
+        dialog.Click(IDC_ADD);
+        dialog.Enter(IDC_KEEP_COUNT, "8");
+        dialog.Click(IDC_OK);
+        EXPECT_FALSE(dialog.IsOpen());
+    }));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, StoreFailureText("Quillvane.KeepXBackups"));
+    EXPECT_EQ(Boxes()[0].Icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(Boxes()[0].owner, dialogSeen);
+    EXPECT_EQ(liveAtBox, 0) << "the store object was held across the box";
+    EXPECT_EQ(Stored(DestinationKey(1)), "E:\\Backups");
+    EXPECT_EQ(Stored("Quillvane.PrefixOnSave"), "SavedDBs\\Backup_of_");
 }
 
 TEST_F(OptionsDialogTest, EnterInAPathEditStoresAsTypedAndAsksNothingAfterTheDialogEnded) {

@@ -49,10 +49,15 @@ void PluginTest::StartPlugin(std::vector<std::string> arguments, bool initialise
 
 void PluginTest::StopPlugin() {
     if (!loader.Module()) return;
+    size_t boxesShown = boxes ? boxes->Boxes().size() : 0;
     // The hook patches the DLL's own import table: undo it before the unload.
     boxes.reset();
     loader.Shutdown();
     EXPECT_TRUE(loader.ContractFaults().empty()) << loader.ContractFaults().front();
+    // Every box and dialog of the plug-in was announced to the host, and ended.
+    EXPECT_GE(static_cast<size_t>(host.DialogsAnnounced()), boxesShown) << "boxes the host was not told of";
+    EXPECT_EQ(host.DisplayedDialogs(), 0) << "dialogs announced and never ended";
+    EXPECT_EQ(host.UnpairedDialogEnds(), 0) << "dialog ends without a start";
     EXPECT_EQ(host.LiveObjects(), 0) << "host objects the plug-in did not release";
     EXPECT_EQ(host.OutsideReferences(), 0u) << "host API references the plug-in kept";
 }

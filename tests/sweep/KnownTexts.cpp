@@ -140,7 +140,18 @@ const BoxKind boxKinds[] = {
 };
 const BoxKind templateBoxKinds[] = {{40017, MB_OK | MB_ICONERROR}, {40036, MB_YESNO | MB_ICONQUESTION}};
 const UINT statusNumbers[] = {40013, 40014, 40016, 40019, 40027, 40028, 40037};
-const char* const switchKeys[] = {"Quillvane.BackupOnSave", "Quillvane.BackupOnOpen"};
+// The keys a store-failure box may name: the menu's switches and what the options dialog's OK writes.
+const char* const storedKeys[] = {"Quillvane.BackupOnSave", "Quillvane.BackupOnOpen", "Quillvane.KeepXBackups",
+                                  "Quillvane.PrefixOnOpen", "Quillvane.PrefixOnSave", "Quillvane.StartExtPrg",
+                                  "Quillvane.ExtPrgPath",   "Quillvane.ShowWindow"};
+const char DestinationKeyStart[] = "Quillvane.Destination.";
+
+bool IsDestinationKey(const std::string& key) {
+    if (!StartsWith(key, DestinationKeyStart)) return false;
+    std::string number = key.substr(sizeof DestinationKeyStart - 1);
+    return !number.empty() && number.size() <= 3 && number[0] != '0' &&
+           number.find_first_not_of("0123456789") == std::string::npos;
+}
 
 bool IsArgumentErrorReason(const std::string& reason) {
     if (reason == DestinationReason || reason == ProgramReason || reason == OutOfRangeReason) return true;
@@ -211,8 +222,10 @@ bool KnownEvents::IsKnownBox(const SweepEvent& box) const {
     for (const BoxKind& kind : templateBoxKinds)
         if (box.type == kind.type && texts_.FilledGives(kind.number, box.text)) return true;
     if (box.type != (MB_OK | MB_ICONERROR)) return false;
-    for (const char* key : switchKeys)
-        if (box.text == texts_.Text(40026) + key) return true;
+    const std::string storeFailure = texts_.Text(40026);
+    for (const char* key : storedKeys)
+        if (box.text == storeFailure + key) return true;
+    if (StartsWith(box.text, storeFailure) && IsDestinationKey(box.text.substr(storeFailure.size()))) return true;
     return IsArgumentError(box.text);
 }
 

@@ -1,4 +1,4 @@
-// The destination cursor read straight from PluginState and the test host's
+// Destination cursors read straight from PluginState and the test host's
 // store, whose read log shows which keys the list asked for.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -20,11 +20,6 @@ std::string KeyOf(int number) {
 
 class DestinationListTest : public HostedUnitTest {
 protected:
-    void TearDown() override {
-        config.Reset();
-        HostedUnitTest::TearDown();
-    }
-
     void Store(int number, const std::string& destination) { host.Config().SetText(KeyOf(number), destination); }
 
     // Options on the host's command line that lock the destinations.
@@ -34,45 +29,62 @@ protected:
     }
 
     // One whole enumeration, as the backup run and the options dialog make it.
-    std::vector<std::string> Enumerate() {
+    static std::vector<std::string> Enumerate(DestinationCursor& walk) {
         std::vector<std::string> list;
-        for (std::string text = NextDestination(config.Get(), true); !text.empty();
-             text = NextDestination(config.Get(), false))
+        for (std::string text = walk.NextDestination(); !text.empty(); text = walk.NextDestination())
             list.push_back(text);
         return list;
+    }
+    static std::vector<std::string> Enumerate() {
+        DestinationCursor walk;
+        return Enumerate(walk);
     }
 
     const std::vector<std::string>& Reads() { return host.Config().StringReads(); }
 
-    HostRef<IKpConfigStore> config;
+    DestinationCursor cursor;
 };
 
 TEST_F(DestinationListTest, NoDestinationGivesTheEmptyTextAtOnce) {
-    config = OpenConfigForReading();
-    EXPECT_EQ(NextDestination(config.Get(), true), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_EQ(Reads(), std::vector<std::string>{KeyOf(1)});
     // The cursor stayed at 0: the next call reads key 1 again.
-    EXPECT_EQ(NextDestination(config.Get(), false), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_EQ(Reads(), (std::vector<std::string>{KeyOf(1), KeyOf(1)}));
 }
 
 TEST_F(DestinationListTest, TwoKeysGiveTwoDestinationsThenTheEmptyTextAgainAndAgain) {
     Store(1, "C:\\One");
     Store(2, "C:\\Two");
-    config = OpenConfigForReading();
-    EXPECT_EQ(NextDestination(config.Get(), true), "C:\\One");
-    EXPECT_EQ(NextDestination(config.Get(), false), "C:\\Two");
-    EXPECT_EQ(NextDestination(config.Get(), false), "");
-    EXPECT_EQ(NextDestination(config.Get(), false), "");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\One");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\Two");
+    EXPECT_EQ(cursor.NextDestination(), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
 }
 
-TEST_F(DestinationListTest, EveryRestartBeginsAtTheFirstDestination) {
+// As a run started from inside another run's box, or the options dialog
+// filling its list, walks the list while the outer run waits.
+TEST_F(DestinationListTest, AWalkStartedInTheMiddleOfAnotherLeavesTheOtherWhereItWas) {
     Store(1, "C:\\One");
     Store(2, "C:\\Two");
-    config = OpenConfigForReading();
-    EXPECT_EQ(NextDestination(config.Get(), true), "C:\\One");
-    EXPECT_EQ(NextDestination(config.Get(), true), "C:\\One");
-    EXPECT_EQ(NextDestination(config.Get(), false), "C:\\Two");
+    Store(3, "C:\\Three");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\One");
+    EXPECT_EQ(Enumerate(), (std::vector<std::string>{"C:\\One", "C:\\Two", "C:\\Three"}));
+    EXPECT_EQ(cursor.NextDestination(), "C:\\Two");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\Three");
+    EXPECT_EQ(cursor.NextDestination(), "");
+}
+
+TEST_F(DestinationListTest, EachReadHoldsNoHostObjectOnceItReturns) {
+    Store(1, "C:\\One");
+    EXPECT_EQ(cursor.NextDestination(), "C:\\One");
+    EXPECT_EQ(host.LiveObjects(), 0);
+    LockTo({"-quillvane.dest:C:\\One", "-quillvane.dest:C:\\Bad|Name"});
+    boxes->onBox = [this](const BoxRecord&) {
+        EXPECT_EQ(host.LiveObjects(), 0) << "a host object held across the box";
+    };
+    EXPECT_EQ(cursor.NextDestination(), "");
+    EXPECT_EQ(boxes->Boxes().size(), 1u);
 }
 
 TEST_F(DestinationListTest, ListEndsAtTheFirstEmptyKey) {
@@ -80,7 +92,6 @@ TEST_F(DestinationListTest, ListEndsAtTheFirstEmptyKey) {
     Store(2, "C:\\Two");
     Store(3, "");
     Store(4, "C:\\Four");
-    config = OpenConfigForReading();
     EXPECT_EQ(Enumerate(), (std::vector<std::string>{"C:\\One", "C:\\Two"}));
     EXPECT_EQ(Reads(), (std::vector<std::string>{KeyOf(1), KeyOf(2), KeyOf(3)}));
 }
@@ -92,20 +103,18 @@ TEST_F(DestinationListTest, HundredDestinationsAreAllGivenAndKeyHundredAndOneIsN
         Store(n, stored.back());
     }
     stored.pop_back();
-    config = OpenConfigForReading();
-    EXPECT_EQ(Enumerate(), stored);
+    EXPECT_EQ(Enumerate(cursor), stored);
     ASSERT_EQ(Reads().size(), 100u);
     EXPECT_EQ(Reads().back(), "Quillvane.Destination.100");
-    EXPECT_EQ(NextDestination(config.Get(), false), "");
+    EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_EQ(Reads().size(), 100u) << "a call past the limit read a key";
-    EXPECT_EQ(NextDestination(config.Get(), true), "C:\\Backups\\1");
+    EXPECT_EQ(DestinationCursor().NextDestination(), "C:\\Backups\\1");
 }
 
 TEST_F(DestinationListTest, ConfiguredDestinationIsGivenAsStoredWithoutExpansion) {
     SetEnvironmentVariableA("DBDIR", "C:\\Data");
     Store(1, " %DBDIR%\\Backups ");
-    config = OpenConfigForReading();
-    EXPECT_EQ(NextDestination(config.Get(), true), " %DBDIR%\\Backups ");
+    EXPECT_EQ(cursor.NextDestination(), " %DBDIR%\\Backups ");
     SetEnvironmentVariableA("DBDIR", nullptr);
 }
 
@@ -114,9 +123,7 @@ TEST_F(DestinationListTest, CommandLineDestinationsReplaceTheStoreWhichIsNeverRe
     std::string temp = TempDirectory();
     SetEnvironmentVariableA("QV_BACKUP_ROOT", temp.c_str());
     LockTo({"-quillvane.dest:%QV_BACKUP_ROOT%\\One", "-quillvane.dest:C:\\Two"});
-    config = OpenConfigForReading();
     EXPECT_EQ(Enumerate(), (std::vector<std::string>{temp + "\\One", "C:\\Two"}));
-    EXPECT_EQ(NextDestination(config.Get(), false), "");
     EXPECT_TRUE(Reads().empty());
     EXPECT_TRUE(boxes->Boxes().empty());
     SetEnvironmentVariableA("QV_BACKUP_ROOT", nullptr);
@@ -124,7 +131,6 @@ TEST_F(DestinationListTest, CommandLineDestinationsReplaceTheStoreWhichIsNeverRe
 
 TEST_F(DestinationListTest, InvalidSecondCommandLineDestinationEndsTheListWithOneBoxNamingIt) {
     LockTo({"-quillvane.dest:C:\\One", "-quillvane.dest:C:\\Bad|Name", "-quillvane.dest:C:\\Three"});
-    config = OpenConfigForReading();
     EXPECT_EQ(Enumerate(), std::vector<std::string>{"C:\\One"});
     ASSERT_EQ(boxes->Boxes().size(), 1u);
     const BoxRecord& box = boxes->Boxes()[0];
@@ -163,8 +169,8 @@ class DestinationListWithoutHostObject : public DestinationListTest,
 TEST_P(DestinationListWithoutHostObject, LockedListReadsAsEmptyWithoutBoxOrLeak) {
     LockTo({"-quillvane.dest:C:\\One"});
     host.RefuseClass(GetParam().refusedClass);
-    EXPECT_EQ(NextDestination(nullptr, true), "");
-    EXPECT_FALSE(DestinationSourceAvailable(nullptr));
+    EXPECT_EQ(cursor.NextDestination(), "");
+    EXPECT_FALSE(DestinationSourceAvailable());
     EXPECT_TRUE(boxes->Boxes().empty());
 }
 
@@ -174,15 +180,16 @@ INSTANTIATE_TEST_SUITE_P(Objects, DestinationListWithoutHostObject,
 
 TEST_F(DestinationListTest, WithoutConfigurationTheStoredListReadsAsEmpty) {
     Store(1, "C:\\One");
-    EXPECT_EQ(NextDestination(nullptr, true), "");
-    EXPECT_FALSE(DestinationSourceAvailable(nullptr));
+    host.RefuseClass(CLSID_KpConfigRead);
+    EXPECT_EQ(cursor.NextDestination(), "");
+    EXPECT_FALSE(DestinationSourceAvailable());
 }
 
 TEST_F(DestinationListTest, SourceIsAvailableWhenTheHostGivesWhatTheListIsReadFrom) {
-    config = OpenConfigForReading();
-    EXPECT_TRUE(DestinationSourceAvailable(config.Get()));
+    EXPECT_TRUE(DestinationSourceAvailable());
     LockTo({"-quillvane.dest:C:\\One"});
-    EXPECT_TRUE(DestinationSourceAvailable(nullptr));
+    host.RefuseClass(CLSID_KpConfigRead);
+    EXPECT_TRUE(DestinationSourceAvailable());
 }
 
 }  // namespace
