@@ -79,7 +79,7 @@ private:
         // Without the utilities no directory can be checked, so none is offered
         // for creation; the copies still go where they can, and the run reports errors.
         if (!OpenPathUtilities()) errorFlag_ = true;
-        if (!DestinationSourceAvailable()) {
+        if (!destinations_.SourceAvailable()) {
             errorFlag_ = true;
             return;
         }

@@ -1,6 +1,7 @@
 #include "settings/DestinationList.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "text/ExpandVariables.h"
 #include "text/FormatText.h"
@@ -12,12 +13,13 @@
 namespace {
 
 const char DestinationOption[] = "dest:";
+constexpr size_t ListLimit = MaxDestinations;
 
-std::string ConfiguredDestination(int position) {
+std::string ConfiguredDestination(IKpConfigStore& config, size_t position) {
     char key[64];
-    FormatText(key, DestinationKeyFormat, position + 1);
+    FormatText(key, DestinationKeyFormat, static_cast<int>(position + 1));
     char buffer[IKpConfigStore::BufferSize] = {};
-    if (HostRef<IKpConfigStore> config = OpenConfigForReading()) config->GetString(key, buffer);
+    config.GetString(key, buffer);
     buffer[sizeof buffer - 1] = '\0';
     return buffer;
 }
@@ -25,12 +27,29 @@ std::string ConfiguredDestination(int position) {
 }  // namespace
 
 std::string DestinationCursor::NextDestination() {
-    if (position_ >= MaxDestinations) return {};
-    std::string text = GetState().destLocked
-                           ? DestinationFromCommandLine(DestinationOption, static_cast<DWORD>(position_))
-                           : ConfiguredDestination(position_);
+    if (position_ >= ListLimit) return {};
+    std::string text;
+    if (GetState().destLocked) {
+        text = DestinationFromCommandLine(DestinationOption, static_cast<DWORD>(position_));
+    } else {
+        if (!configuredRead_) ReadConfiguredList();
+        if (position_ < configured_.size()) text = configured_[position_];
+    }
     if (!text.empty()) ++position_;
     return text;
+}
+
+// Up to the first missing or empty key, and never past the limit.
+void DestinationCursor::ReadConfiguredList() {
+    configuredRead_ = true;
+    HostRef<IKpConfigStore> config = OpenConfigForReading();
+    configAvailable_ = static_cast<bool>(config);
+    if (!config) return;
+    while (configured_.size() < ListLimit) {
+        std::string text = ConfiguredDestination(*config.Get(), configured_.size());
+        if (text.empty()) return;
+        configured_.push_back(std::move(text));
+    }
 }
 
 // Without the command line or the utilities to judge a value there is no
@@ -54,7 +73,8 @@ std::string DestinationFromCommandLine(const char* option, DWORD index) {
     return {};
 }
 
-bool DestinationSourceAvailable() {
-    if (!GetState().destLocked) return static_cast<bool>(OpenConfigForReading());
-    return OpenCommandLine() && OpenPathUtilities();
+bool DestinationCursor::SourceAvailable() {
+    if (GetState().destLocked) return OpenCommandLine() && OpenPathUtilities();
+    if (!configuredRead_) ReadConfiguredList();
+    return configAvailable_;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/HostInterfaces.h"
 
@@ -10,18 +11,26 @@
 // dialog filling its list, leaves every other walk where it was.  Each read
 // obtains the host objects it needs and gives them back before it returns:
 // nothing of the host's is kept between reads, across the boxes of a run.
+// The configured list is read whole at the walk's first read, with one
+// configuration object: the host copies its whole settings file for each
+// object, and the walk then goes through the list as it was when it began.
 class DestinationCursor {
 public:
     // The next destination, or the empty text at the end of the list.
     std::string NextDestination();
+    // Whether the host gives what the list is read from: the configuration
+    // object, or while the destinations are locked, its command line and path
+    // utilities.  Without it the list reads as empty though it may not be.
+    bool SourceAvailable();
 
 private:
-    int position_ = 0;
+    void ReadConfiguredList();
+
+    std::vector<std::string> configured_;
+    bool configuredRead_ = false;
+    bool configAvailable_ = false;
+    size_t position_ = 0;
 };
 
 // The index-th occurrence of "quillvane." + option, expanded and validated.
 std::string DestinationFromCommandLine(const char* option, DWORD index);
-// Whether the host gives what the list is read from: the configuration
-// object, or while the destinations are locked, its command line and path
-// utilities.  Without it the list reads as empty though it may not be.
-bool DestinationSourceAvailable();

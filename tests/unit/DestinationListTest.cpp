@@ -48,9 +48,9 @@ protected:
 TEST_F(DestinationListTest, NoDestinationGivesTheEmptyTextAtOnce) {
     EXPECT_EQ(cursor.NextDestination(), "");
     EXPECT_EQ(Reads(), std::vector<std::string>{KeyOf(1)});
-    // The cursor stayed at 0: the next call reads key 1 again.
+    // The walk read its list once: the next call gives the empty text again without a read.
     EXPECT_EQ(cursor.NextDestination(), "");
-    EXPECT_EQ(Reads(), (std::vector<std::string>{KeyOf(1), KeyOf(1)}));
+    EXPECT_EQ(Reads(), std::vector<std::string>{KeyOf(1)});
 }
 
 TEST_F(DestinationListTest, TwoKeysGiveTwoDestinationsThenTheEmptyTextAgainAndAgain) {
@@ -170,7 +170,7 @@ TEST_P(DestinationListWithoutHostObject, LockedListReadsAsEmptyWithoutBoxOrLeak)
     LockTo({"-quillvane.dest:C:\\One"});
     host.RefuseClass(GetParam().refusedClass);
     EXPECT_EQ(cursor.NextDestination(), "");
-    EXPECT_FALSE(DestinationSourceAvailable());
+    EXPECT_FALSE(cursor.SourceAvailable());
     EXPECT_TRUE(boxes->Boxes().empty());
 }
 
@@ -182,14 +182,14 @@ TEST_F(DestinationListTest, WithoutConfigurationTheStoredListReadsAsEmpty) {
     Store(1, "C:\\One");
     host.RefuseClass(CLSID_KpConfigRead);
     EXPECT_EQ(cursor.NextDestination(), "");
-    EXPECT_FALSE(DestinationSourceAvailable());
+    EXPECT_FALSE(cursor.SourceAvailable());
 }
 
 TEST_F(DestinationListTest, SourceIsAvailableWhenTheHostGivesWhatTheListIsReadFrom) {
-    EXPECT_TRUE(DestinationSourceAvailable());
+    EXPECT_TRUE(cursor.SourceAvailable());
     LockTo({"-quillvane.dest:C:\\One"});
     host.RefuseClass(CLSID_KpConfigRead);
-    EXPECT_TRUE(DestinationSourceAvailable());
+    EXPECT_TRUE(DestinationCursor().SourceAvailable());
 }
 
 }  // namespace
