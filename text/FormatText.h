@@ -1,6 +1,7 @@
 // printf-style formatting into a fixed buffer: always terminated, a longer
-// result is cut after its last whole character.  It uses the system C runtime's formatter, because the C++
-// runtime's standard snprintf links a formatter of its own into the DLL.
+// result is cut after its last whole character.  It uses the system C
+// runtime's formatter, because the C++ runtime's standard snprintf links a
+// formatter of its own into the DLL.
 #pragma once
 
 #include <cstddef>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backup/Rotation.h"
-#include "testhost/ImportHook.h"
+#include "testhost/FileSystemFaults.h"
 
 namespace {
 
@@ -177,45 +177,32 @@ INSTANTIATE_TEST_SUITE_P(
                       RotationCase{"keep 3 with older copies beyond it", 3, Holding({0, 1, 3, 4}), {}},
                       RotationCase{"keep 12", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {}}));
 
-// The moves of this program, the code under test linked in, counted; the
-// one numbered `failingMove` fails without moving.
-int movesMade = 0;
-int failingMove = 0;
-decltype(&MoveFileA) realMoveFile;
-
-BOOL __stdcall CountedMoveFile(const char* from, const char* to) {
-    if (++movesMade != failingMove) return realMoveFile(from, to);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-}
-
+// The moves of this program, the code under test linked in, counted through
+// the test host's file-system hooks; with `failing`, that move fails without moving.
 class GenerationShiftWithAFailingMove : public RotationFolder {
 protected:
-    GenerationShiftWithAFailingMove()
-        : hook_(GetModuleHandleA(nullptr), "kernel32.dll", "MoveFileA", reinterpret_cast<void*>(&CountedMoveFile)) {
-        realMoveFile = reinterpret_cast<decltype(&MoveFileA)>(hook_.Original());
-    }
+    GenerationShiftWithAFailingMove() : faults_(GetModuleHandleA(nullptr)) {}
 
-    // Counts the moves of a shift; with `failing`, that move fails.
+    // Counts the moves of a shift, the only calls it makes; with `failing`, that move fails.
     int Shift(const Generations& before, int failing, bool& shifted) {
         Write(before);
-        movesMade = 0;
-        failingMove = failing;
+        faults_.ClearCalls();
+        if (failing) faults_.FailCall(failing, ERROR_ACCESS_DENIED);
         shifted = GenerationShift(6, Base()).Shift();
-        failingMove = 0;
-        return movesMade;
+        faults_.Heal();
+        return static_cast<int>(faults_.Calls().size());
     }
 
-    ImportHook hook_;
+    FileSystemFaults faults_;
 };
 
 // Keep 6 with generation 2 deleted by hand: moves up, a move that finds
 // nothing, and generations put back above the gap.
 TEST_F(GenerationShiftWithAFailingMove, LeavesEveryGenerationAsItWasWhicheverMoveFails) {
-    ASSERT_TRUE(hook_.Installed());
     const Generations before = Holding({0, 1, 3, 4});
     bool shifted = false;
     int moves = Shift(before, 0, shifted);
+    ASSERT_GT(moves, 0) << "the moves were not hooked";
     ASSERT_TRUE(shifted);
     ASSERT_EQ(Read(), (Generations{{1, ContentOf(0)}, {2, ContentOf(1)}, {3, ContentOf(3)}, {4, ContentOf(4)}}));
     for (int failing = 1; failing <= moves; ++failing) {
