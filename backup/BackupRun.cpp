@@ -13,6 +13,7 @@
 #include "text/ExpandVariables.h"
 #include "backup/FolderTree.h"
 #include "backup/NewGeneration.h"
+#include "files/FileSystem.h"
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
 #include "host/ModalBox.h"
@@ -125,8 +126,9 @@ private:
         // Asked before the generation begins, and the generation is committed or
         // rolled back, and closed, before the failure box.
         if (IsMissingFolder(directory)) OfferToCreate(directory);
-        if (!CopyDatabase(baseName, newCopy)) {
-            Box(FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), newCopy.c_str()).c_str(), MB_ICONERROR);
+        std::string failedFile = CopyDatabase(baseName);
+        if (!failedFile.empty()) {
+            Box(FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), failedFile.c_str()).c_str(), MB_ICONERROR);
             errorFlag_ = true;
             return;
         }
@@ -147,9 +149,10 @@ private:
         if (!CreateFolderTree(directory)) ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
     }
 
-    bool CopyDatabase(const std::string& baseName, const std::string& newCopy) {
-        NewGeneration generation(baseName, state_.keepXBackups);
-        return generation.MakeCopy(databasePath_.c_str()) && generation.Commit(newCopy);
+    // The file that failed, or nothing when the database is generation 0.
+    std::string CopyDatabase(const std::string& baseName) {
+        NewGeneration generation(WindowsFiles(), baseName, state_.keepXBackups);
+        return generation.Make(databasePath_.c_str()) ? std::string() : generation.FailedFile();
     }
 
     void StartExternalProgram(const std::string& newCopy) {

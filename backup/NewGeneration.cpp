@@ -1,34 +1,56 @@
 #include "backup/NewGeneration.h"
 
-#include <windows.h>
-
 #include <utility>
 
 #include "backup/OwnFiles.h"
-#include "backup/Rotation.h"
 
-namespace {
-
-// Names beside the generations while a new copy is on its way.  Generation
-// names end in a digit and these never do, so neither is ever taken for one.
-const char NewCopySuffix[] = "new.quillvane-tmp";
-const char SetAsideSuffix[] = "old.quillvane-tmp";
-
-bool NameTaken(DWORD error) {
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-}
-
-}  // namespace
-
-NewGeneration::NewGeneration(std::string baseName, int keepCount)
-    : baseName_(std::move(baseName)),
-      keepCount_(keepCount),
-      temporary_(baseName_ + NewCopySuffix),
-      setAside_(baseName_ + SetAsideSuffix),
-      oldest_(GenerationName(baseName_.c_str(), KeptGenerations(keepCount) - 1)) {}
+NewGeneration::NewGeneration(FileSystem& files, std::string baseName, int keepCount)
+    : files_(files),
+      names_(std::move(baseName)),
+      kept_(KeptGenerations(keepCount)),
+      temporary_(names_.Temporary()),
+      generationZero_(names_.Generation(0)) {}
 
 NewGeneration::~NewGeneration() {
-    if (!committed_) DeleteOwnFile(temporary_);
+    if (committed_) return;
+    try {
+        DeleteOwnFile(files_, temporary_);
+    } catch (...) {
+        // The next run's copy replaces it.
+    }
+}
+
+bool NewGeneration::Make(const char* databasePath) {
+    try {
+        committed_ = LookForLeftovers() && MakeCopy(databasePath) && MakeRoom() && PutInPlace();
+    } catch (...) {
+        committed_ = false;
+    }
+    if (!committed_) {
+        Undo();
+        if (failed_.empty()) failed_ = generationZero_;
+        return false;
+    }
+    try {
+        DropWhatGoes();
+    } catch (...) {
+        // What stays is beyond the keep count, and the next good run drops it.
+    }
+    return true;
+}
+
+bool NewGeneration::LookForLeftovers() {
+    std::vector<FoundFile> found;
+    if (!files_.Find(names_.OwnNames().c_str(), found)) return false;
+    for (const FoundFile& file : found)
+        if (names_.Read(file.name).kind == CopyNames::SetAsideName) leftovers_ = true;
+    if (!files_.Find(names_.FormerNames().c_str(), found)) return false;
+    for (const FoundFile& file : found) {
+        CopyNames::Kind kind = names_.Read(file.name).kind;
+        if (kind == CopyNames::FormerSetAsideName) leftovers_ = true;
+        if (kind == CopyNames::FormerTemporaryName) formerTemporary_ = true;
+    }
+    return true;
 }
 
 // The copy replaces an unfinished one of a killed run, unless that one is
@@ -36,72 +58,75 @@ NewGeneration::~NewGeneration() {
 // on the disk before any name changes, so that no power cut leaves the
 // generations rotated and generation 0 empty or torn.
 bool NewGeneration::MakeCopy(const char* databasePath) {
-    bool copied = CopyWritable(databasePath, temporary_) ||
-                  (DeleteOwnFile(temporary_) && CopyWritable(databasePath, temporary_));
-    if (copied && FlushToDisk(temporary_)) return true;
-    ReturnLeftover();
-    return false;
+    bool copied = CopyWritable(files_, databasePath, temporary_) ||
+                  (DeleteOwnFile(files_, temporary_) && CopyWritable(files_, databasePath, temporary_));
+    return copied && files_.Flush(temporary_.c_str());
 }
 
-bool NewGeneration::Commit(const std::string& generationZero) {
-    if (KeptGenerations(keepCount_) == 1) return committed_ = ReplaceGenerationZero(generationZero);
-    if (!SetOldestAside()) return false;
-    GenerationShift shift(keepCount_, baseName_.c_str());
-    // A generation 0 still there could not move on and must not be replaced.
-    committed_ = shift.Shift() && MoveOwnFile(temporary_, generationZero, false);
-    if (committed_) {
-        SettleSetAside(shift);
+// A folder with nothing left over is taken for full until a move finds a
+// generation missing; the list is then read from the folder, once, and the
+// renames go on from there.  Every rename made keeps the list as it was, so
+// the renames planned from the folder's list start where those stopped.
+bool NewGeneration::MakeRoom() {
+    bool listed = leftovers_;
+    if (listed) {
+        if (!ListFolder()) return false;
     } else {
-        shift.Undo();
-        MoveFileA(setAside_.c_str(), oldest_.c_str());
+        list_ = FullList(names_, kept_);
     }
-    return committed_;
+    for (;;) {
+        std::vector<Rename> renames = RotationRenames(list_, names_, kept_);
+        done_.reserve(done_.size() + renames.size());
+        bool gap = false;
+        for (const Rename& rename : renames) {
+            if (files_.Move(rename.from.c_str(), rename.to.c_str())) {
+                done_.push_back(rename);
+                continue;
+            }
+            gap = !listed && GetLastError() == ERROR_FILE_NOT_FOUND;
+            if (!gap) {
+                failed_ = rename.from;
+                return false;
+            }
+            break;
+        }
+        if (!gap) return true;
+        listed = true;
+        if (!ListFolder()) return false;
+    }
 }
 
-// A copy set aside by an earlier run with a higher keep count is older than
-// generation 0, the one generation kept.
-bool NewGeneration::ReplaceGenerationZero(const std::string& generationZero) {
-    if (!MoveOwnFile(temporary_, generationZero, true)) return false;
-    DeleteOwnFile(setAside_);
+// The temporary copy is there, so a listing without it is not the folder's.
+bool NewGeneration::ListFolder() {
+    std::vector<FoundFile> found;
+    if (!files_.Find(names_.AllNames().c_str(), found)) return false;
+    bool hasTemporary = false;
+    for (const FoundFile& file : found)
+        if (names_.Read(file.name).kind == CopyNames::TemporaryName) hasTemporary = true;
+    if (!hasTemporary) return false;
+    list_ = ListCopies(found, names_, kept_);
     return true;
 }
 
-// A set-aside copy still there is a killed run's, older than every
-// generation: with the oldest name taken no number above the generations is
-// left for it and it goes, and with the oldest name free it stays set aside
-// until the shift shows where it belongs.
-bool NewGeneration::SetOldestAside() {
-    if (MoveFileA(oldest_.c_str(), setAside_.c_str())) return oldestSetAside_ = true;
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return true;
-    return oldestSetAside_ = NameTaken(error) && DeleteOwnFile(setAside_) &&
-                             MoveFileA(oldest_.c_str(), setAside_.c_str());
-}
-
-// The set-aside copy is older than every generation: it is dropped once the
-// folder is full, and otherwise it returns, to the oldest name it came from or,
-// left by a killed run, just above the generations.
-void NewGeneration::SettleSetAside(const GenerationShift& shift) {
-    if (shift.Full()) {
-        DeleteOwnFile(setAside_);
-        return;
+// The last rename first; where one cannot be undone the folder stays as it
+// was after the renames before it, which is the same list.
+void NewGeneration::Undo() {
+    try {
+        while (!done_.empty()) {
+            const Rename& rename = done_.back();
+            if (!files_.Move(rename.to.c_str(), rename.from.c_str())) return;
+            done_.pop_back();
+        }
+    } catch (...) {
+        // Stopped as a failing rename stops it.
     }
-    std::string name = oldestSetAside_ ? oldest_ : GenerationName(baseName_.c_str(), shift.NumberAboveGenerations());
-    MoveFileA(setAside_.c_str(), name.c_str());
 }
 
-// A copy that a run stopped half-way set aside, when this run cannot go on to
-// rotate: it returns where the oldest name is free, and goes where every
-// generation is there, older than all of them in a full folder; otherwise it
-// stays set aside for the next good run, which fills the free number first.
-void NewGeneration::ReturnLeftover() {
-    if (MoveFileA(setAside_.c_str(), oldest_.c_str())) return;
-    if (NameTaken(GetLastError()) && EveryGenerationThere()) DeleteOwnFile(setAside_);
+bool NewGeneration::PutInPlace() {
+    return MoveOwnFile(files_, temporary_, generationZero_, kept_ == 1);
 }
 
-// Asked only with the oldest name taken.
-bool NewGeneration::EveryGenerationThere() const {
-    for (int n = 0; n < KeptGenerations(keepCount_) - 1; ++n)
-        if (GetFileAttributesA(GenerationName(baseName_.c_str(), n).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-    return true;
+void NewGeneration::DropWhatGoes() {
+    for (const std::string& copy : DroppedCopies(list_, names_, kept_)) DeleteOwnFile(files_, copy);
+    if (formerTemporary_) DeleteOwnFile(files_, names_.FormerTemporary());
 }

@@ -1,41 +1,60 @@
 // The new copy's way into generation 0 of one destination.
+//
+// The copy is written under a temporary name beside the generations and
+// flushed to the disk; only then do the copies of the destination's list make
+// room (see Rotation.h), and the complete copy is renamed to generation 0.
+// Until that rename nothing is deleted, so a failure at any step, or an
+// exception, undoes the renames made and leaves every copy that was there,
+// on the list in its place; and a run stopped at any step leaves the list as
+// it was, with the new copy at its head or not at all.  The copies beyond the
+// keep count are deleted after the rename; one that stays is dropped by the
+// next good run.
+//
+// The run looks for what a stopped run left behind under its own names and
+// the former version's, one look each; with nothing found it takes the folder
+// for full, and reads the list from the folder only when a generation turns
+// out to be missing.
 #pragma once
 
 #include <string>
+#include <vector>
 
-class GenerationShift;
+#include "backup/CopyList.h"
+#include "backup/CopyNames.h"
+#include "backup/Rotation.h"
+#include "files/FileSystem.h"
 
-// The copy is written under a temporary name beside the generations, flushed
-// to the disk and put in place only then; the oldest generation is set aside
-// instead of deleted until then, so a failure at any step leaves every
-// generation as it was.  What a killed run left behind shows up as a move
-// that finds its name taken or a gap the shift finds, and is cleared then: no
-// call looks for it while there is none.  Unless committed, the temporary
-// copy is removed when this goes out of scope.
 class NewGeneration {
 public:
-    NewGeneration(std::string baseName, int keepCount);
+    NewGeneration(FileSystem& files, std::string baseName, int keepCount);
     NewGeneration(const NewGeneration&) = delete;
     NewGeneration& operator=(const NewGeneration&) = delete;
+    // Removes the temporary copy unless it became generation 0.
     ~NewGeneration();
 
-    // The database under the temporary name, writable.
-    bool MakeCopy(const char* databasePath);
-    // Rotates the generations and renames the complete copy to generation 0.
-    bool Commit(const std::string& generationZero);
+    // True when the database is generation 0.
+    bool Make(const char* databasePath);
+    // After a failure: the file that the failing step was about.
+    const std::string& FailedFile() const { return failed_; }
 
 private:
-    bool ReplaceGenerationZero(const std::string& generationZero);
-    bool SetOldestAside();
-    void SettleSetAside(const GenerationShift& shift);
-    void ReturnLeftover();
-    bool EveryGenerationThere() const;
+    bool LookForLeftovers();
+    bool MakeCopy(const char* databasePath);
+    bool MakeRoom();
+    bool ListFolder();
+    void Undo();
+    bool PutInPlace();
+    void DropWhatGoes();
 
-    std::string baseName_;
-    int keepCount_;
-    std::string temporary_;
-    std::string setAside_;
-    std::string oldest_;
-    bool oldestSetAside_ = false;
+    FileSystem& files_;
+    CopyNames names_;
+    int kept_;
+    const std::string temporary_;
+    const std::string generationZero_;
+    bool leftovers_ = false;
+    bool formerTemporary_ = false;
+    std::vector<ListedCopy> list_;
+    std::vector<Rename> done_;
+    std::string failed_;
     bool committed_ = false;
 };

@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "files/FileSystem.h"
+
 // Copies the database to `target`, replacing it, and leaves the copy writable;
 // its other attributes and its times are the database's.
-bool CopyWritable(const char* database, const std::string& target);
+bool CopyWritable(FileSystem& files, const char* database, const std::string& target);
 // Deletes the file; one that is read-only is made writable first.  True when it was deleted.
-bool DeleteOwnFile(const std::string& path);
-// Renames `from` to `to`, replacing a file there only when `replace`; a
-// read-only file in the way is made writable first.
-bool MoveOwnFile(const std::string& from, const std::string& to, bool replace);
-// Writes the file's data from the system's cache to the disk.  True when it is there.
-bool FlushToDisk(const std::string& path);
+bool DeleteOwnFile(FileSystem& files, const std::string& path);
+// Renames `from` to `to` with its data written through, replacing a file
+// there only when `replace`; a read-only file in the way is made writable first.
+bool MoveOwnFile(FileSystem& files, const std::string& from, const std::string& to, bool replace);

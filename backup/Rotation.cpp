@@ -1,8 +1,6 @@
 #include "backup/Rotation.h"
 
-#include <windows.h>
-
-#include <algorithm>
+#include <climits>
 
 #include "settings/SettingKeys.h"
 
@@ -15,50 +13,53 @@ std::string GenerationName(const char* baseName, int generation) {
     return baseName + std::to_string(generation);
 }
 
-GenerationShift::GenerationShift(int keepCount, const char* baseName)
-    : baseName_(baseName), kept_(KeptGenerations(keepCount)), moved_(kept_), lowestFree_(kept_ - 1) {}
+namespace {
 
-bool GenerationShift::Shift() {
-    for (int n = kept_ - 2; n >= 0; --n) {
-        if (MoveUp(n)) {
-            highestTaken_ = std::max(highestTaken_, n);
-        } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
-            lowestFree_ = n;
-        } else {
-            Undo();
-            return false;
+struct Target {
+    std::string name;
+    long place;
+};
+
+// Where the list's copy at `index` goes: the kept ones to the generation one
+// higher, the rest set aside above the last of those.
+Target TargetOf(size_t index, const CopyNames& names, int kept) {
+    int number = static_cast<int>(index);
+    if (number < kept - 1) return {names.Generation(number + 1), GenerationPlace(number + 1)};
+    return {names.SetAside(number), SetAsidePlace(number)};
+}
+
+// A former version's set-aside copy has its name beyond every place.
+long CurrentPlace(const ListedCopy& copy) {
+    return copy.place == NoPlaceByName ? LONG_MAX : copy.place;
+}
+
+}  // namespace
+
+// Copies that move up go first, the highest first, each into a name the one
+// above it has left; then those that move down, the lowest first, each into a
+// name below every copy still to move.
+std::vector<Rename> RotationRenames(const std::vector<ListedCopy>& list, const CopyNames& names, int kept) {
+    std::vector<Rename> renames;
+    if (kept == 1) return renames;
+    for (size_t i = list.size(); i-- > 0;) {
+        Target target = TargetOf(i, names, kept);
+        if (target.place > CurrentPlace(list[i])) renames.push_back({list[i].path, target.name});
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        Target target = TargetOf(i, names, kept);
+        if (target.place < CurrentPlace(list[i])) renames.push_back({list[i].path, target.name});
+    }
+    return renames;
+}
+
+std::vector<std::string> DroppedCopies(const std::vector<ListedCopy>& list, const CopyNames& names, int kept) {
+    std::vector<std::string> dropped;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (kept == 1) {
+            if (list[i].path != names.Generation(0)) dropped.push_back(list[i].path);
+        } else if (static_cast<int>(i) >= kept - 1) {
+            dropped.push_back(TargetOf(i, names, kept).name);
         }
     }
-    for (int n = lowestFree_ + 1; n <= kept_ - 2; ++n) {
-        if (moved_[n] && !MoveBack(n)) {
-            Undo();
-            return false;
-        }
-    }
-    return true;
-}
-
-// From the bottom up, so each name a generation returns to has just been vacated.
-void GenerationShift::Undo() {
-    for (int n = 0; n <= kept_ - 2; ++n)
-        if (moved_[n]) MoveBack(n);
-}
-
-// The moved generations hold 1 up to the lowest free number; those above it kept their numbers.
-int GenerationShift::NumberAboveGenerations() const {
-    return std::max(lowestFree_, highestTaken_) + 1;
-}
-
-bool GenerationShift::MoveUp(int generation) {
-    bool moved = MoveFileA(GenerationName(baseName_.c_str(), generation).c_str(),
-                           GenerationName(baseName_.c_str(), generation + 1).c_str()) != FALSE;
-    if (moved) moved_[generation] = true;
-    return moved;
-}
-
-bool GenerationShift::MoveBack(int generation) {
-    bool moved = MoveFileA(GenerationName(baseName_.c_str(), generation + 1).c_str(),
-                           GenerationName(baseName_.c_str(), generation).c_str()) != FALSE;
-    if (moved) moved_[generation] = false;
-    return moved;
+    return dropped;
 }

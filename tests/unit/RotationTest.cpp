@@ -1,215 +1,167 @@
-// The rotation on real files: every generation holds its own content, so the
-// checks see which copy moved where and which one was dropped.
+// The rotation of one destination on a folder in memory: the folders that
+// stopped runs, failing calls and changed keep counts leave, each with the
+// folder one good run must make of it.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <climits>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <string>
 #include <vector>
 
+#include "backup/CopyNames.h"
+#include "backup/NewGeneration.h"
 #include "backup/Rotation.h"
-#include "testhost/FileSystemFaults.h"
+#include "tests/unit/MemoryFolder.h"
 
 namespace {
 
-// Generation number -> content.
-using Generations = std::map<int, std::string>;
+const std::string Stem = "Backup_of_Passwords.kdb-";
+const std::string Former = Stem + "old.quillvane-tmp";
+const std::string Base = std::string(MemoryFolder::Folder) + "\\" + Stem;
+constexpr int New = -1;
 
-std::string ContentOf(int generation) {
-    return "content of generation " + std::to_string(generation);
+std::string Gen(int number) { return Stem + std::to_string(number); }
+std::string Aside(int number) { return "Backup_of_Passwords.kdb~" + std::to_string(number); }
+
+// Copies by age: a<N> is the copy of age N, and New the run's own.
+FolderFiles Holding(const std::vector<std::pair<std::string, int>>& files) {
+    FolderFiles folder;
+    for (const auto& [name, age] : files) folder[name] = CopyOfAge(age);
+    return folder;
 }
 
-Generations Holding(const std::vector<int>& numbers) {
-    Generations generations;
-    for (int n : numbers) generations[n] = ContentOf(n);
-    return generations;
-}
-
-class RotationFolder : public ::testing::Test {
-protected:
-    RotationFolder() {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::string(temp) + "qv-rotation-" + info->test_suite_name() + "-" + info->name();
-        for (char& c : folder_)
-            if (c == '/') c = '_';
-        RemoveFolder();
-        CreateDirectoryA(folder_.c_str(), nullptr);
-        base_ = folder_ + "\\Backup_of_Passwords.kdb-";
-    }
-    ~RotationFolder() override { RemoveFolder(); }
-
-    void Write(const Generations& generations) const {
-        for (const auto& [number, content] : generations)
-            std::ofstream(base_ + std::to_string(number), std::ios::binary) << content;
-    }
-
-    // Every file in the folder; a name that is not a generation fails the test.
-    Generations Read() const {
-        Generations found;
-        WIN32_FIND_DATAA data;
-        HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &data);
-        if (search == INVALID_HANDLE_VALUE) return found;
-        const std::string stem = "Backup_of_Passwords.kdb-";
-        do {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string number = name.substr(0, stem.size()) == stem ? name.substr(stem.size()) : "";
-            if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
-                (number.size() > 1 && number[0] == '0')) {
-                ADD_FAILURE() << "unexpected file " << name;
-                continue;
-            }
-            std::ifstream in(folder_ + "\\" + name, std::ios::binary);
-            std::ostringstream content;
-            content << in.rdbuf();
-            found[std::stoi(number)] = content.str();
-        } while (FindNextFileA(search, &data));
-        FindClose(search);
-        return found;
-    }
-
-    const char* Base() const { return base_.c_str(); }
-
-private:
-    void RemoveFolder() const {
-        WIN32_FIND_DATAA data;
-        HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &data);
-        if (search != INVALID_HANDLE_VALUE) {
-            do DeleteFileA((folder_ + "\\" + data.cFileName).c_str());
-            while (FindNextFileA(search, &data));
-            FindClose(search);
-        }
-        RemoveDirectoryA(folder_.c_str());
-    }
-
-    std::string folder_;
-    std::string base_;
-};
-
-struct RotationCase {
+struct GoodRunCase {
     const char* what;
     int keepCount;
-    Generations before;
-    Generations after;
-    bool full = true;
-    int numberAbove = 0;  // looked at when not full
-    bool shifted = true;
+    FolderFiles before;
+    FolderFiles after;
 };
 
-void PrintTo(const RotationCase& c, std::ostream* out) {
-    *out << c.what;
-}
+void PrintTo(const GoodRunCase& c, std::ostream* out) { *out << c.what; }
 
-// The run has set the oldest kept generation aside, so its name is free.
-class GenerationShiftTest : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
+class GoodRun : public ::testing::TestWithParam<GoodRunCase> {};
 
-TEST_P(GenerationShiftTest, MovesTheGenerationsBelowTheLowestFreeNumberUp) {
-    const RotationCase& c = GetParam();
-    Write(c.before);
-    GenerationShift shift(c.keepCount, Base());
-    EXPECT_EQ(shift.Shift(), c.shifted);
-    EXPECT_EQ(Read(), c.after);
-    if (!c.shifted) return;
-    EXPECT_EQ(shift.Full(), c.full);
-    if (!c.full) {
-        EXPECT_EQ(shift.NumberAboveGenerations(), c.numberAbove);
-    }
-}
-
-Generations TwelveGenerationsRotated() {
-    Generations after;
-    for (int n = 0; n <= 10; ++n) after[n + 1] = ContentOf(n);
-    return after;
+TEST_P(GoodRun, LeavesTheNewCopyAndThenTheNewestCopiesWithNoGap) {
+    MemoryFolder folder;
+    folder.Put(GetParam().before);
+    EXPECT_TRUE(BackUpInto(folder, GetParam().keepCount, New));
+    EXPECT_EQ(folder.Files(), GetParam().after) << Describe(folder.Files());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    KeepCounts, GenerationShiftTest,
+    StoppedRuns, GoodRun,
     ::testing::Values(
-        RotationCase{"keep 3, generations 0 1", 3, Holding({0, 1}), {{1, ContentOf(0)}, {2, ContentOf(1)}}},
-        RotationCase{"keep 3, only generation 0", 3, Holding({0}), {{1, ContentOf(0)}}, false, 2},
-        RotationCase{"keep 4, generation 2 missing", 4, Holding({0, 1}), {{1, ContentOf(0)}, {2, ContentOf(1)}},
-                     false, 3},
-        RotationCase{"keep 1 touches nothing", 1, Holding({0, 1}), Holding({0, 1})},
-        RotationCase{"keep 0 touches nothing", 0, Holding({0, 1}), Holding({0, 1})},
-        RotationCase{"negative keep touches nothing", -3, Holding({0, 1}), Holding({0, 1})},
-        RotationCase{"lowest int touches nothing", INT_MIN, Holding({0, 1}), Holding({0, 1})},
-        RotationCase{"keep 2 is one step", 2, Holding({0}), {{1, ContentOf(0)}}},
-        RotationCase{"keep lowered from 5 to 3", 3, Holding({0, 1, 3, 4}),
-                     {{1, ContentOf(0)}, {2, ContentOf(1)}, {3, ContentOf(3)}, {4, ContentOf(4)}}},
-        RotationCase{"keep 12, two-digit numbers", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
-                     TwelveGenerationsRotated()},
-        RotationCase{"a generation deleted by hand is filled from below", 5, Holding({0, 1, 3}),
-                     {{1, ContentOf(0)}, {2, ContentOf(1)}, {3, ContentOf(3)}}, false, 4},
-        RotationCase{"generation 0 missing moves nothing", 5, Holding({1, 2, 3}), Holding({1, 2, 3}), false, 4},
-        RotationCase{"two gaps: only the lowest is filled", 6, Holding({0, 2, 4}),
-                     {{1, ContentOf(0)}, {2, ContentOf(2)}, {4, ContentOf(4)}}, false, 5},
-        RotationCase{"an empty folder", 5, {}, {}, false, 1},
-        RotationCase{"keep 1000 looks up to generation 998", 1000, Holding({0, 998, 1000}),
-                     {{1, ContentOf(0)}, {998, ContentOf(998)}, {1000, ContentOf(1000)}}, false, 999},
-        RotationCase{"keep 1001 counts as 1000", 1001, Holding({0, 998, 1000}),
-                     {{1, ContentOf(0)}, {998, ContentOf(998)}, {1000, ContentOf(1000)}}, false, 999},
-        RotationCase{"highest int counts as 1000", INT_MAX, Holding({0, 998, 1000}),
-                     {{1, ContentOf(0)}, {998, ContentOf(998)}, {1000, ContentOf(1000)}}, false, 999},
-        RotationCase{"oldest kept name still taken moves nothing", 3, Holding({0, 1, 2}), Holding({0, 1, 2}), true,
-                     0, false}));
-
-class GenerationShiftUndo : public RotationFolder, public ::testing::WithParamInterface<RotationCase> {};
-
-TEST_P(GenerationShiftUndo, PutsEveryMovedGenerationBack) {
-    Write(GetParam().before);
-    GenerationShift shift(GetParam().keepCount, Base());
-    ASSERT_TRUE(shift.Shift());
-    ASSERT_NE(Read(), GetParam().before) << "the shift moved nothing to undo";
-    shift.Undo();
-    EXPECT_EQ(Read(), GetParam().before);
-}
+        GoodRunCase{"keep 5: -2 deleted by hand, then a run stopped after two moves", 5,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(4), 3}, {Former, 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 3}, {Gen(4), 4}})},
+        GoodRunCase{"keep 5: a full folder, two runs stopped in a row", 5,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(4), 2}, {Former, 3}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}})},
+        GoodRunCase{"keep 3: -0 deleted by hand, then a run stopped after two moves", 3,
+                    Holding({{Gen(2), 1}, {Former, 2}}), Holding({{Gen(0), New}, {Gen(1), 1}, {Gen(2), 2}})},
+        GoodRunCase{"keep 5 lowered to 3, a run stopped after the set-aside, keep 5 again", 5,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Former, 2}, {Gen(3), 3}, {Gen(4), 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}})},
+        GoodRunCase{"keep 5: a full folder stopped after two moves, under the former names", 5,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(3), 2}, {Gen(4), 3}, {Former, 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}})},
+        GoodRunCase{"keep 5 lowered to 3, a run stopped after the set-aside, keep 5 again, own names", 5,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Aside(2), 2}, {Gen(3), 3}, {Gen(4), 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}})},
+        GoodRunCase{"keep 3: stopped before the set-aside copy was deleted", 3,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(2), 2}, {Aside(2), 3}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}})}));
 
 INSTANTIATE_TEST_SUITE_P(
-    KeepCounts, GenerationShiftUndo,
-    ::testing::Values(RotationCase{"keep 3, generations 0 1", 3, Holding({0, 1}), {}},
-                      RotationCase{"keep 4, generation 1 missing", 4, Holding({0, 2}), {}},
-                      RotationCase{"keep 5, generation 2 missing", 5, Holding({0, 1, 3}), {}},
-                      RotationCase{"keep 6, two gaps", 6, Holding({0, 2, 4}), {}},
-                      RotationCase{"keep 3 with older copies beyond it", 3, Holding({0, 1, 3, 4}), {}},
-                      RotationCase{"keep 12", 12, Holding({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {}}));
+    Folders, GoodRun,
+    ::testing::Values(
+        GoodRunCase{"keep 3, full", 3, Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(2), 2}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}})},
+        GoodRunCase{"keep 3, only generation 0", 3, Holding({{Gen(0), 0}}), Holding({{Gen(0), New}, {Gen(1), 0}})},
+        GoodRunCase{"keep 4 with 0, 1 and 3: the gap is filled, 3 kept", 4,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(3), 3}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 3}})},
+        GoodRunCase{"keep 6, two gaps: both filled", 6, Holding({{Gen(0), 0}, {Gen(2), 2}, {Gen(4), 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 2}, {Gen(3), 4}})},
+        GoodRunCase{"keep 1 replaces generation 0", 1, Holding({{Gen(0), 0}, {Gen(1), 1}}),
+                    Holding({{Gen(0), New}, {Gen(1), 1}})},
+        GoodRunCase{"keep 0 counts as 1", 0, Holding({{Gen(0), 0}}), Holding({{Gen(0), New}})},
+        GoodRunCase{"the lowest int counts as 1", INT_MIN, Holding({{Gen(0), 0}}), Holding({{Gen(0), New}})},
+        GoodRunCase{"keep 2 is one move", 2, Holding({{Gen(0), 0}, {Gen(1), 1}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}})},
+        GoodRunCase{"keep lowered from 5 to 3 leaves 3 and 4 alone", 3,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(2), 2}, {Gen(3), 3}, {Gen(4), 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 3}, {Gen(4), 4}})},
+        GoodRunCase{"keep 12, two-digit numbers without leading zeros", 12,
+                    Holding({{Gen(0), 0}, {Gen(9), 9}, {Gen(10), 10}, {Gen(11), 11}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 9}, {Gen(3), 10}, {Gen(4), 11}})},
+        GoodRunCase{"keep 1001 counts as 1000", 1001, Holding({{Gen(0), 0}, {Gen(999), 999}, {Gen(1000), 1000}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 999}, {Gen(1000), 1000}})},
+        GoodRunCase{"an empty folder", 5, {}, Holding({{Gen(0), New}})}));
 
-// The moves of this program, the code under test linked in, counted through
-// the test host's file-system hooks; with `failing`, that move fails without moving.
-class GenerationShiftWithAFailingMove : public RotationFolder {
-protected:
-    GenerationShiftWithAFailingMove() : faults_(GetModuleHandleA(nullptr)) {}
-
-    // Counts the moves of a shift, the only calls it makes; with `failing`, that move fails.
-    int Shift(const Generations& before, int failing, bool& shifted) {
-        Write(before);
-        faults_.ClearCalls();
-        if (failing) faults_.FailCall(failing, ERROR_ACCESS_DENIED);
-        shifted = GenerationShift(6, Base()).Shift();
-        faults_.Heal();
-        return static_cast<int>(faults_.Calls().size());
+// Another program (a scanner, a second viewer) holds -1 open without delete sharing.
+TEST(FailingRun, LeavesEveryCopyOfAFolderAStoppedRunLeft) {
+    const FolderFiles before = Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(3), 2}, {Gen(4), 3}, {Former, 4}});
+    MemoryFolder trial;
+    trial.Put(before);
+    ASSERT_TRUE(BackUpInto(trial, 5, New));
+    for (int call = 1; call <= trial.Calls(); ++call) {
+        MemoryFolder folder;
+        folder.Put(before);
+        folder.Arm(MemoryFolder::Fault::Fail, call, ERROR_SHARING_VIOLATION);
+        bool made = BackUpInto(folder, 5, New);
+        FolderFiles after = folder.Files();
+        if (made) {
+            EXPECT_EQ(after, Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}}))
+                << "call " << call << " failing did not fail the run" << Describe(after);
+            continue;
+        }
+        for (int age = 0; age <= 4; ++age) {
+            bool there = false;
+            for (const auto& [name, content] : after) there = there || content == CopyOfAge(age);
+            EXPECT_TRUE(there) << "call " << call << " failing lost the copy of age " << age << Describe(after);
+        }
+        EXPECT_EQ(after.count(Gen(0)) ? after[Gen(0)] : "", CopyOfAge(0)) << "call " << call;
     }
+}
 
-    FileSystemFaults faults_;
-};
+// The temporary and set-aside names fit wherever the generations the keep count needs fit.
+TEST(CopyNames, TheRunsOwnNamesAreNoLongerThanTheHighestGeneration) {
+    const CopyNames names(Base);
+    for (int keepCount = 1; keepCount <= 1000; ++keepCount) {
+        size_t highest = names.Generation(keepCount - 1).size();
+        EXPECT_LE(names.Temporary().size(), highest) << "keep " << keepCount;
+        EXPECT_LE(names.SetAside(keepCount - 1).size(), highest) << "keep " << keepCount;
+    }
+}
 
-// Keep 6 with generation 2 deleted by hand: moves up, a move that finds
-// nothing, and generations put back above the gap.
-TEST_F(GenerationShiftWithAFailingMove, LeavesEveryGenerationAsItWasWhicheverMoveFails) {
-    const Generations before = Holding({0, 1, 3, 4});
-    bool shifted = false;
-    int moves = Shift(before, 0, shifted);
-    ASSERT_GT(moves, 0) << "the moves were not hooked";
-    ASSERT_TRUE(shifted);
-    ASSERT_EQ(Read(), (Generations{{1, ContentOf(0)}, {2, ContentOf(1)}, {3, ContentOf(3)}, {4, ContentOf(4)}}));
-    for (int failing = 1; failing <= moves; ++failing) {
-        for (int n = 1; n <= 5; ++n) DeleteFileA((Base() + std::to_string(n)).c_str());
-        Shift(before, failing, shifted);
-        EXPECT_FALSE(shifted) << "move " << failing << " of " << moves;
-        EXPECT_EQ(Read(), before) << "move " << failing << " of " << moves;
+TEST(CopyNames, NoNameIsTakenForAnother) {
+    const CopyNames names(Base);
+    struct Reading {
+        std::string name;
+        CopyNames::Kind kind;
+        int number;
+    };
+    const std::vector<Reading> readings{
+        {Gen(0), CopyNames::GenerationName, 0},
+        {Gen(12), CopyNames::GenerationName, 12},
+        {"backup_of_passwords.KDB-7", CopyNames::GenerationName, 7},
+        {Stem + "07", CopyNames::OtherName, -1},
+        {Stem + "x", CopyNames::OtherName, -1},
+        {Aside(3), CopyNames::SetAsideName, 3},
+        {"Backup_of_Passwords.kdb~", CopyNames::TemporaryName, -1},
+        {Former, CopyNames::FormerSetAsideName, -1},
+        {Stem + "new.quillvane-tmp", CopyNames::FormerTemporaryName, -1},
+        {"Backup_of_Passwords.kdb", CopyNames::OtherName, -1},
+        {"Backup_of_Passwords.kdb-0-1", CopyNames::OtherName, -1},
+        {"Backup_of_Passwords.kdbx-0", CopyNames::OtherName, -1},
+        {"Backup_of_Passwords.kdb~3~", CopyNames::OtherName, -1},
+    };
+    for (const Reading& r : readings) {
+        CopyNames::Reading reading = names.Read(r.name);
+        EXPECT_EQ(reading.kind, r.kind) << r.name;
+        if (r.number >= 0) {
+            EXPECT_EQ(reading.number, r.number) << r.name;
+        }
     }
 }
 

@@ -1,0 +1,70 @@
+#include "backup/CopyNames.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "text/AnsiText.h"
+
+namespace {
+
+const char FormerSetAsideSuffix[] = "old.quillvane-tmp";
+const char FormerTemporarySuffix[] = "new.quillvane-tmp";
+const char OwnMark = '~';
+// Generation numbers have at most three digits; a set-aside copy's, one more.
+constexpr size_t MaxDigits = 4;
+
+// CharUpperBuffA goes through UTF-16, so double-byte characters stay whole.
+std::string Upper(std::string text) {
+    if (!text.empty()) CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// A decimal without leading zeros, or -1.
+int NumberIn(const std::string& digits) {
+    if (digits.empty() || digits.size() > MaxDigits || (digits.size() > 1 && digits[0] == '0')) return -1;
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+}  // namespace
+
+CopyNames::CopyNames(std::string baseName) : baseName_(std::move(baseName)), root_(baseName_) {
+    if (!root_.empty() && root_.back() == '-') root_.pop_back();
+}
+
+std::string CopyNames::Generation(int number) const { return baseName_ + std::to_string(number); }
+std::string CopyNames::SetAside(int number) const { return root_ + OwnMark + std::to_string(number); }
+std::string CopyNames::Temporary() const { return root_ + OwnMark; }
+std::string CopyNames::FormerSetAside() const { return baseName_ + FormerSetAsideSuffix; }
+std::string CopyNames::FormerTemporary() const { return baseName_ + FormerTemporarySuffix; }
+
+std::string CopyNames::OwnNames() const { return root_ + OwnMark + "*"; }
+std::string CopyNames::FormerNames() const { return baseName_ + "*.quillvane-tmp"; }
+std::string CopyNames::AllNames() const { return root_ + "*"; }
+
+std::string CopyNames::InFolder(const std::string& fileName) const {
+    return DirectoryPart(baseName_.c_str()) + "\\" + fileName;
+}
+
+CopyNames::Reading CopyNames::Read(const std::string& fileName) const {
+    const std::string root = Upper(FileNamePart(root_.c_str()));
+    const std::string name = Upper(fileName);
+    if (name.compare(0, root.size(), root) != 0 || name.size() == root.size()) return {OtherName, -1};
+    const std::string rest = name.substr(root.size() + 1);
+    const char mark = name[root.size()];
+    if (mark == OwnMark) {
+        if (rest.empty()) return {TemporaryName, -1};
+        int number = NumberIn(rest);
+        return number < 0 ? Reading{OtherName, -1} : Reading{SetAsideName, number};
+    }
+    if (mark != '-') return {OtherName, -1};
+    if (rest == Upper(FormerSetAsideSuffix)) return {FormerSetAsideName, -1};
+    if (rest == Upper(FormerTemporarySuffix)) return {FormerTemporaryName, -1};
+    int number = NumberIn(rest);
+    return number < 0 ? Reading{OtherName, -1} : Reading{GenerationName, number};
+}

@@ -1,0 +1,43 @@
+// The names of one destination's files, all made from its base name (the
+// folder, the prefix, the database's file name and a closing "-"):
+//   generation n      <base>n                      Passwords.kdb-3
+//   set aside from n  the base with "~" for "-", n Passwords.kdb~3
+//   temporary copy    the base with "~" for "-"    Passwords.kdb~
+// and, from versions before, <base>old.quillvane-tmp (set aside) and
+// <base>new.quillvane-tmp (temporary).  A generation name ends in "-" and
+// digits and none of the others does, so none is ever taken for another,
+// for this base or any other; and the run's own names are never longer than
+// the name of the highest generation that the keep count needs.
+#pragma once
+
+#include <string>
+
+class CopyNames {
+public:
+    explicit CopyNames(std::string baseName);
+
+    std::string Generation(int number) const;
+    std::string SetAside(int number) const;
+    std::string Temporary() const;
+    std::string FormerSetAside() const;
+    std::string FormerTemporary() const;
+
+    // Patterns for the run's own names, for the former ones, and for every name of this base.
+    std::string OwnNames() const;
+    std::string FormerNames() const;
+    std::string AllNames() const;
+
+    std::string InFolder(const std::string& fileName) const;
+
+    enum Kind { GenerationName, SetAsideName, TemporaryName, FormerSetAsideName, FormerTemporaryName, OtherName };
+    struct Reading {
+        Kind kind;
+        int number;  // of a generation or a set-aside copy
+    };
+    // What a file name found in the folder is, without regard to letter case.
+    Reading Read(const std::string& fileName) const;
+
+private:
+    std::string baseName_;
+    std::string root_;  // the base name without its closing "-"
+};

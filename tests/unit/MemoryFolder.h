@@ -1,0 +1,61 @@
+// A file system kept in memory, with Windows' rules for the calls a backup
+// run makes (a move never replaces, a read-only file is neither replaced nor
+// deleted, names match without regard to letter case), that can fail any one
+// call, stop every call from one on (as a killed run or a pulled-out stick
+// would), or throw from one.  Calls are numbered from 1.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/FileSystem.h"
+#include "tests/oracle/CopyOracle.h"
+
+class MemoryFolder final : public FileSystem {
+public:
+    enum class Fault { None, Fail, Stop, Throw };
+
+    // Files of `folder` (names without the folder) in the folder C:\Backups.
+    void Put(const FolderFiles& files);
+    void PutFile(const std::string& path, const std::string& content, long long written);
+    FolderFiles Files() const;  // of C:\Backups
+
+    void Arm(Fault fault, int call, DWORD error = ERROR_SUCCESS);
+    int Calls() const { return calls_; }
+
+    BOOL Copy(const char* from, const char* to) override;
+    DWORD Attributes(const char* path) override;
+    BOOL SetAttributes(const char* path, DWORD attributes) override;
+    BOOL Move(const char* from, const char* to) override;
+    BOOL MoveEx(const char* from, const char* to, DWORD flags) override;
+    BOOL Delete(const char* path) override;
+    BOOL Flush(const char* path) override;
+    bool Find(const char* pattern, std::vector<FoundFile>& found) override;
+
+    static const char Folder[];
+
+private:
+    struct File {
+        std::string path;
+        std::string content;
+        long long written;
+        DWORD attributes;
+    };
+    // True when this call is to have no effect, its error set.
+    bool Faulted(bool isLook = false);
+    File* Lookup(const std::string& path);
+    BOOL Fails(DWORD error);
+    BOOL Rename(const char* from, const char* to, bool replace);
+
+    std::map<std::string, File> files_;  // by upper-case path
+    int calls_ = 0;
+    Fault fault_ = Fault::None;
+    int faultCall_ = 0;
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+// One destination's part of a backup run into MemoryFolder::Folder, the
+// base name Backup_of_Passwords.kdb-, of a database holding the copy of `age`.
+// True when it reports success.
+bool BackUpInto(MemoryFolder& folder, int keepCount, int age);
