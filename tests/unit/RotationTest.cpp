@@ -109,18 +109,9 @@ TEST(FailingRun, LeavesEveryCopyOfAFolderAStoppedRunLeft) {
         folder.Put(before);
         folder.Arm(MemoryFolder::Fault::Fail, call, ERROR_SHARING_VIOLATION);
         bool made = BackUpInto(folder, 5, New);
-        FolderFiles after = folder.Files();
-        if (made) {
-            EXPECT_EQ(after, Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}}))
-                << "call " << call << " failing did not fail the run" << Describe(after);
-            continue;
-        }
-        for (int age = 0; age <= 4; ++age) {
-            bool there = false;
-            for (const auto& [name, content] : after) there = there || content == CopyOfAge(age);
-            EXPECT_TRUE(there) << "call " << call << " failing lost the copy of age " << age << Describe(after);
-        }
-        EXPECT_EQ(after.count(Gen(0)) ? after[Gen(0)] : "", CopyOfAge(0)) << "call " << call;
+        CopyOracle oracle(Stem, 5, before);
+        for (const std::string& problem : oracle.AfterFaultyRun(folder.Files(), New, made))
+            ADD_FAILURE() << "call " << call << " failing: " << problem;
     }
 }
 
