@@ -46,7 +46,27 @@ BOOL __stdcall FaultyCreateDirectory(const char* path, SECURITY_ATTRIBUTES* secu
 
 HANDLE __stdcall FaultyFindFirstFile(const char* pattern, WIN32_FIND_DATAA* found) {
     if (active->Fails("FindFirstFileA", {pattern})) return INVALID_HANDLE_VALUE;
-    return Real<decltype(&FindFirstFileA)>("FindFirstFileA")(pattern, found);
+    HANDLE search = Real<decltype(&FindFirstFileA)>("FindFirstFileA")(pattern, found);
+    if (search != INVALID_HANDLE_VALUE) active->RememberHandle(search, pattern);
+    return search;
+}
+
+BOOL __stdcall FaultyFindNextFile(HANDLE search, WIN32_FIND_DATAA* found) {
+    if (active->Fails("FindNextFileA", {active->OpenedPath(search)})) return FALSE;
+    return Real<decltype(&FindNextFileA)>("FindNextFileA")(search, found);
+}
+
+// Like CloseHandle, a failing FindClose still closes.
+BOOL __stdcall FaultyFindClose(HANDLE search) {
+    auto close = Real<decltype(&FindClose)>("FindClose");
+    if (!active->IsFileHandle(search)) return close(search);
+    bool fails = active->Fails("FindClose", {active->OpenedPath(search)});
+    active->ForgetHandle(search);
+    if (!fails) return close(search);
+    DWORD error = GetLastError();
+    close(search);
+    SetLastError(error);
+    return FALSE;
 }
 
 HANDLE __stdcall FaultyCreateFile(const char* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
@@ -88,6 +108,8 @@ const Replacement Replacements[] = {
     {"SetFileAttributesA", reinterpret_cast<void*>(&FaultySetFileAttributes)},
     {"CreateDirectoryA", reinterpret_cast<void*>(&FaultyCreateDirectory)},
     {"FindFirstFileA", reinterpret_cast<void*>(&FaultyFindFirstFile)},
+    {"FindNextFileA", reinterpret_cast<void*>(&FaultyFindNextFile)},
+    {"FindClose", reinterpret_cast<void*>(&FaultyFindClose)},
     {"CreateFileA", reinterpret_cast<void*>(&FaultyCreateFile)},
     {"FlushFileBuffers", reinterpret_cast<void*>(&FaultyFlushFileBuffers)},
     {"CloseHandle", reinterpret_cast<void*>(&FaultyCloseHandle)},

@@ -34,15 +34,15 @@ public:
     // "CopyFileA", "MoveFileA", ... in the order made, failed ones included.
     const std::vector<std::string>& Calls() const { return calls_; }
     // The paths each of those calls named, in argument order (from, then to);
-    // for a call on a file handle, the path CreateFileA opened it with ("" for
-    // a handle it did not give).
+    // for a call on a file or search handle, the path CreateFileA opened it
+    // with or the pattern FindFirstFileA searched for ("" for a handle neither gave).
     const std::vector<std::vector<std::string>>& Paths() const { return paths_; }
 
     // For the replacement functions.  Logs the call; true when it is to fail
     // (its last error already set).
     bool Fails(const char* function, std::vector<std::string> paths);
-    // Only CloseHandle of a handle that CreateFileA gave counts: the module's
-    // runtime closes handles of its own.  A failing CloseHandle still closes,
+    // Only CloseHandle of a handle that CreateFileA gave, and FindClose of one
+    // that FindFirstFileA gave, counts: the module's runtime closes handles of its own.  A failing CloseHandle still closes,
     // as a leaked handle would lock the file for every later run.
     void RememberHandle(HANDLE handle, const char* path) { files_[handle] = path; }
     void ForgetHandle(HANDLE handle) { files_.erase(handle); }
