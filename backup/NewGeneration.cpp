@@ -48,7 +48,8 @@ bool NewGeneration::LookForLeftovers() {
     for (const FoundFile& file : found) {
         CopyNames::Kind kind = names_.Read(file.name).kind;
         if (kind == CopyNames::FormerSetAsideName) leftovers_ = true;
-        if (kind == CopyNames::FormerTemporaryName) formerTemporary_ = true;
+        // Never a copy on the list: an unfinished one, or one its run never put in place.
+        if (kind == CopyNames::FormerTemporaryName) DeleteOwnFile(files_, names_.FormerTemporary());
     }
     return true;
 }
@@ -128,5 +129,4 @@ bool NewGeneration::PutInPlace() {
 
 void NewGeneration::DropWhatGoes() {
     for (const std::string& copy : DroppedCopies(list_, names_, kept_)) DeleteOwnFile(files_, copy);
-    if (formerTemporary_) DeleteOwnFile(files_, names_.FormerTemporary());
 }

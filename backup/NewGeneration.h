@@ -52,7 +52,6 @@ private:
     const std::string temporary_;
     const std::string generationZero_;
     bool leftovers_ = false;
-    bool formerTemporary_ = false;
     std::vector<ListedCopy> list_;
     std::vector<Rename> done_;
     std::string failed_;

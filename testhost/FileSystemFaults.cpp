@@ -11,7 +11,9 @@ Function Real(const char* function) {
 
 BOOL __stdcall FaultyCopyFile(const char* from, const char* to, BOOL failIfExists) {
     if (active->Fails("CopyFileA", {from, to})) return FALSE;
-    return Real<decltype(&CopyFileA)>("CopyFileA")(from, to, failIfExists);
+    if (!Real<decltype(&CopyFileA)>("CopyFileA")(from, to, failIfExists)) return FALSE;
+    active->Copied(to);
+    return TRUE;
 }
 
 BOOL __stdcall FaultyMoveFile(const char* from, const char* to) {

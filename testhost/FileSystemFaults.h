@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,6 +27,12 @@ public:
     void FailCall(int number, DWORD error) { Arm(number, number, error); }
     void FailFromCall(int number, DWORD error) { Arm(number, INT_MAX, error); }
     void Heal() { Arm(0, -1, ERROR_SUCCESS); }
+    // Runs after each CopyFileA that copied, with its target: another program
+    // opening the fresh file, say.
+    void OnCopied(std::function<void(const std::string& target)> action) { onCopied_ = std::move(action); }
+    void Copied(const char* target) const {
+        if (onCopied_) onCopied_(target);
+    }
     void ClearCalls() {
         calls_.clear();
         paths_.clear();
@@ -61,6 +68,7 @@ private:
     std::vector<std::string> calls_;
     std::vector<std::vector<std::string>> paths_;
     std::map<HANDLE, std::string> files_;
+    std::function<void(const std::string&)> onCopied_;
     int firstFailing_ = 0;
     int lastFailing_ = -1;
     DWORD error_ = ERROR_SUCCESS;

@@ -97,6 +97,14 @@ protected:
         return std::count(Events().begin(), Events().end(), event) == 1;
     }
 
+    // Once, the copy-failed box naming a file of the destination's folder: the one that failed.
+    bool ReportedFailureIn(const std::string& folder) const {
+        std::string box = ErrorBoxEvent(CopyFailedText(folder + "\\"));
+        std::string head = box.substr(0, box.find(folder) + folder.size() + 1);
+        return std::count_if(Events().begin(), Events().end(),
+                             [&](const std::string& event) { return event.rfind(head, 0) == 0; }) == 1;
+    }
+
     // The report of the last run, destination by destination: whether each
     // copy was made.  Checks that each is reported once, either way, and that
     // the result matches.
@@ -107,7 +115,7 @@ protected:
             if (event.rfind(ErrorBoxEvent(""), 0) == 0) ++errorBoxes;
         for (int d = 0; d < GetParam().destinations; ++d) {
             bool backedUp = Reported(StatusEvent(BackedUpText(d)));
-            bool failed = Reported(ErrorBoxEvent(CopyFailedText(Copies(d) + "\\" + Stem + "0")));
+            bool failed = ReportedFailureIn(Copies(d));
             EXPECT_NE(backedUp, failed) << "destination " << d << " reported " << (backedUp ? "both ways" : "neither way");
             made.push_back(backedUp && !failed);
         }

@@ -16,8 +16,9 @@ protected:
 
     std::string GenerationZero() const { return copies + "\\" + Stem + "0"; }
 
-    std::vector<std::string> FailedRunOnDemand() const {
-        return {StatusEvent(BuiltIn(40016)), ErrorBoxEvent(CopyFailedText(GenerationZero())),
+    // The box names the file that failed.
+    std::vector<std::string> FailedRunOnDemand(const std::string& failedFile) const {
+        return {StatusEvent(BuiltIn(40016)), ErrorBoxEvent(CopyFailedText(failedFile)),
                 StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))};
     }
 
@@ -33,13 +34,13 @@ TEST_F(BackupUnderFaults, MissingDatabaseFileKeepsEveryGeneration) {
     DeleteFileA(databasePath.c_str());
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
-    EXPECT_EQ(Events(), FailedRunOnDemand());
+    EXPECT_EQ(Events(), FailedRunOnDemand(GenerationZero()));
     EXPECT_EQ(ReadFolder(copies), before);
 }
 
 // A generation held open by another program (without sharing deletion) can
-// neither move nor be replaced: the rotation is undone and the set-aside
-// oldest generation returns.
+// neither move nor be replaced: the rotation is undone, the set-aside
+// oldest generation returns, and the box names the generation held.
 struct LockCase {
     const char* what;
     int lockedGeneration;
@@ -59,7 +60,7 @@ TEST_P(BackupWithLockedGeneration, FailedRenameLeavesEveryGenerationAsItWas) {
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
     CloseHandle(holder);
-    EXPECT_EQ(Events(), FailedRunOnDemand());
+    EXPECT_EQ(Events(), FailedRunOnDemand(locked));
     EXPECT_EQ(ReadFolder(copies), before);
 }
 
@@ -118,8 +119,8 @@ TEST_F(BackupUnderFaults, ParentFolderThatIsARegularFileFailsTheCreationAndOther
     EXPECT_EQ(ReadFolder(copies), Rotated());
 }
 
-// What a run that was stopped half-way may leave: its unfinished copy and the
-// oldest generation it had set aside.
+// What a run of the version before that was stopped half-way may leave: its
+// unfinished copy and the oldest generation it had set aside, under its names.
 class BackupAfterStoppedRun : public BackupUnderFaults {
 protected:
     void SetUp() override {
@@ -127,16 +128,34 @@ protected:
         std::string oldest = copies + "\\" + Stem + "2";
         DeleteFileA(oldest.c_str());
         WriteFile(copies + "\\" + Stem + "new.quillvane-tmp", "half a copy");
-        WriteFile(copies + "\\" + Stem + "old.quillvane-tmp", before[std::string(Stem) + "2"]);
+        std::string setAside = copies + "\\" + Stem + "old.quillvane-tmp";
+        WriteFile(setAside, before[std::string(Stem) + "2"]);
+        WrittenBefore(setAside, copies + "\\" + Stem + "1");
+    }
+
+    // A set-aside copy keeps the date it had as a generation: older than the younger ones.
+    static void WrittenBefore(const std::string& path, const std::string& younger) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        ASSERT_TRUE(GetFileAttributesExA(younger.c_str(), GetFileExInfoStandard, &data));
+        ULARGE_INTEGER time{{data.ftLastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwHighDateTime}};
+        time.QuadPart -= 36000000000ULL;
+        FILETIME written{time.LowPart, time.HighPart};
+        HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        SetFileTime(file, nullptr, nullptr, &written);
+        CloseHandle(file);
     }
 };
 
-TEST_F(BackupAfterStoppedRun, FailedRunPutsTheSetAsideGenerationBackAndLeavesNoTemporaryFile) {
+TEST_F(BackupAfterStoppedRun, FailedRunKeepsTheSetAsideGenerationAndLeavesNoTemporaryFile) {
     DeleteFileA(databasePath.c_str());
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
-    EXPECT_EQ(Events(), FailedRunOnDemand());
-    EXPECT_EQ(ReadFolder(copies), before);
+    EXPECT_EQ(Events(), FailedRunOnDemand(GenerationZero()));
+    FolderContent kept = before;
+    kept[std::string(Stem) + "old.quillvane-tmp"] = kept[std::string(Stem) + "2"];
+    kept.erase(std::string(Stem) + "2");
+    EXPECT_EQ(ReadFolder(copies), kept);
 }
 
 TEST_F(BackupAfterStoppedRun, SuccessfulRunRotatesAndLeavesNoTemporaryFile) {

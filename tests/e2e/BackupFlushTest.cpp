@@ -29,7 +29,8 @@ protected:
         BackupFixture::TearDown();
     }
 
-    // The calls of the last run in order, the plug-in's own files named by what follows the stem.
+    // The calls of the last run in order, the plug-in's own files named by
+    // what follows the database's name in them.
     std::vector<std::string> Calls() const {
         std::vector<std::string> calls;
         for (size_t n = 0; n < faults->Calls().size(); ++n) {
@@ -42,9 +43,9 @@ protected:
     }
 
     std::string Named(const std::string& path) const {
-        std::string baseName = copies + "\\" + Stem;
+        std::string root = copies + "\\Backup_of_Passwords.kdb";
         if (path == databasePath) return "database";
-        return path.compare(0, baseName.size(), baseName) == 0 ? path.substr(baseName.size()) : path;
+        return path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path;
     }
 
     std::unique_ptr<FileSystemFaults> faults;
@@ -52,16 +53,18 @@ protected:
 
 TEST_F(BackupFileCalls, TemporaryCopyIsFlushedBeforeTheMoveThatNamesIt) {
     Save();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"CopyFileA database -> new.quillvane-tmp",
-                                                 "GetFileAttributesA new.quillvane-tmp",
-                                                 "CreateFileA new.quillvane-tmp",
-                                                 "FlushFileBuffers new.quillvane-tmp",
-                                                 "CloseHandle new.quillvane-tmp",
-                                                 "MoveFileA 2 -> old.quillvane-tmp",
-                                                 "MoveFileA 1 -> 2",
-                                                 "MoveFileA 0 -> 1",
-                                                 "MoveFileExA new.quillvane-tmp -> 0",
-                                                 "DeleteFileA old.quillvane-tmp"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"FindFirstFileA ~*",
+                                                 "FindFirstFileA -*.quillvane-tmp",
+                                                 "CopyFileA database -> ~",
+                                                 "GetFileAttributesA ~",
+                                                 "CreateFileA ~",
+                                                 "FlushFileBuffers ~",
+                                                 "CloseHandle ~",
+                                                 "MoveFileA -2 -> ~2",
+                                                 "MoveFileA -1 -> -2",
+                                                 "MoveFileA -0 -> -1",
+                                                 "MoveFileExA ~ -> -0",
+                                                 "DeleteFileA ~2"}));
     EXPECT_EQ(ReadFile(copies + "\\" + Stem + "0"), ReadFile(databasePath));
 }
 
@@ -84,6 +87,24 @@ TEST_F(BackupFileCalls, FailedFlushLeavesEveryGenerationAndReportsTheFailedCopy)
                                                   ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0")),
                                                   StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
     EXPECT_EQ(ReadFolder(copies), before);
+}
+
+// A virus scanner or an indexer opens a fresh file at once, sharing it for
+// reading, writing and deleting: the flush and the rename still go through.
+TEST_F(BackupFileCalls, FreshCopyHeldOpenByAScannerIsStillBackedUp) {
+    HANDLE scanner = INVALID_HANDLE_VALUE;
+    faults->OnCopied([&](const std::string& target) {
+        scanner = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    });
+    Save();
+    ASSERT_NE(scanner, INVALID_HANDLE_VALUE) << "the scanner found no fresh copy to open";
+    CloseHandle(scanner);
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
+                                                  StatusEvent(BuiltIn(40014))}));
+    EXPECT_EQ(ReadFolder(copies), (FolderContent{{Stem + "0", ReadFile(databasePath)},
+                                                 {Stem + "1", before[Stem + "0"]},
+                                                 {Stem + "2", before[Stem + "1"]}}));
 }
 
 }  // namespace

@@ -1,87 +1,105 @@
 // The good run after a stopped one (KeePass killed, the power gone, the stick
-// pulled out) keeps the newest copies: for every place a run on a full folder
-// can stop at, and for a folder with a generation deleted by hand, one good
-// run leaves generation 0 = the database, then the newest copies that were
-// there in age order up to the keep count, and nothing else.
-#include <algorithm>
-#include <map>
+// pulled out) keeps the newest copies, and a failing run after one loses
+// none: for every place a run on a full folder can stop at, under this
+// version's names and the version's before, for the folders two stops or a
+// generation deleted by hand leave, judged by the copy oracle.
 #include <string>
 #include <vector>
 
 #include "tests/e2e/BackupFixture.h"
 #include "tests/e2e/BuiltInTexts.h"
+#include "tests/oracle/CopyOracle.h"
 
 namespace {
 
 const std::string Stem = "Backup_of_Passwords.kdb-";
-const std::string Temporary = "new.quillvane-tmp";
-const std::string SetAside = "old.quillvane-tmp";
-constexpr int StoppedRunsCopy = -1;
+constexpr int NewCopy = -1;
 
-// The content of a copy by its age: the stopped run's own copy, or the
-// generation with that number before the stopped run.
-std::string CopyOfAge(int age) {
-    return age == StoppedRunsCopy ? "the stopped run's copy" : "generation " + std::to_string(age) + " from before";
-}
+// The names a run of each version makes on its way.
+struct Naming {
+    const char* version;
+    std::string temporary;
+    std::string (*setAside)(int oldest);
+};
 
-// Name after the stem (a generation number, or the temporary or set-aside
-// copy's suffix) -> the age of the copy it holds.
-using Folder = std::map<std::string, int>;
+const Naming ThisVersion{"", "Backup_of_Passwords.kdb~",
+                         [](int oldest) { return "Backup_of_Passwords.kdb~" + std::to_string(oldest); }};
+const Naming FormerVersion{", former names", Stem + "new.quillvane-tmp",
+                           [](int) { return Stem + "old.quillvane-tmp"; }};
 
 struct StoppedRun {
     std::string what;
     int keepCount;
-    Folder folder;
+    FolderFiles folder;
 };
 
-void PrintTo(const StoppedRun& c, std::ostream* out) {
-    *out << "keep " << c.keepCount << ", " << c.what;
-}
+void PrintTo(const StoppedRun& c, std::ostream* out) { *out << "keep " << c.keepCount << ", " << c.what; }
 
-Folder FullFolder(int keepCount) {
-    Folder folder;
-    for (int n = 0; n < keepCount; ++n) folder[std::to_string(n)] = n;
+std::string Generation(int number) { return Stem + std::to_string(number); }
+
+FolderFiles FullFolder(int keepCount) {
+    FolderFiles folder;
+    for (int n = 0; n < keepCount; ++n) folder[Generation(n)] = CopyOfAge(n);
     return folder;
 }
 
-void Rename(Folder& folder, const std::string& from, const std::string& to) {
+void Rename(FolderFiles& folder, const std::string& from, const std::string& to) {
     folder[to] = folder[from];
     folder.erase(from);
 }
 
 // The folder after each step of a run on a full folder: the copy, the
 // oldest set aside, the moves from the top down, the rename to generation 0.
-std::vector<StoppedRun> StoppedRuns(int keepCount) {
+std::vector<StoppedRun> StoppedRuns(int keepCount, const Naming& naming) {
     std::vector<StoppedRun> runs;
-    Folder folder = FullFolder(keepCount);
-    auto stop = [&](const std::string& what) { runs.push_back({what, keepCount, folder}); };
-    folder[Temporary] = StoppedRunsCopy;
+    FolderFiles folder = FullFolder(keepCount);
+    auto stop = [&](const std::string& what) { runs.push_back({what + naming.version, keepCount, folder}); };
+    folder[naming.temporary] = "an unfinished copy";
     stop("stopped after the copy");
-    if (keepCount == 1) {
-        folder[SetAside] = 2;
-        stop("with a copy set aside by a run with keep count 3");
-        return runs;
-    }
-    Rename(folder, std::to_string(keepCount - 1), SetAside);
+    if (keepCount == 1) return runs;
+    std::string setAside = naming.setAside(keepCount - 1);
+    Rename(folder, Generation(keepCount - 1), setAside);
     stop("stopped after the set-aside");
     for (int n = keepCount - 2; n >= 0; --n) {
-        Rename(folder, std::to_string(n), std::to_string(n + 1));
+        Rename(folder, Generation(n), Generation(n + 1));
         stop(n > 0 ? "stopped after moving generation " + std::to_string(n) : "stopped before the last rename");
     }
-    Rename(folder, Temporary, "0");
+    folder[naming.temporary] = CopyOfAge(NewCopy);
+    Rename(folder, naming.temporary, Generation(0));
     stop("stopped before the set-aside was deleted");
-    Folder gap = FullFolder(keepCount);
-    gap.erase(std::to_string(keepCount / 2));
-    runs.push_back({"generation " + std::to_string(keepCount / 2) + " deleted by hand", keepCount, gap});
     return runs;
+}
+
+FolderFiles Holding(const std::vector<std::pair<std::string, int>>& files) {
+    FolderFiles folder;
+    for (const auto& [name, age] : files) folder[name] = CopyOfAge(age);
+    return folder;
 }
 
 std::vector<StoppedRun> AllStoppedRuns() {
     std::vector<StoppedRun> runs;
-    for (int keepCount : {1, 3, 5}) {
-        std::vector<StoppedRun> more = StoppedRuns(keepCount);
-        runs.insert(runs.end(), more.begin(), more.end());
-    }
+    for (int keepCount : {1, 3, 5})
+        for (const Naming* naming : {&ThisVersion, &FormerVersion}) {
+            std::vector<StoppedRun> more = StoppedRuns(keepCount, *naming);
+            runs.insert(runs.end(), more.begin(), more.end());
+        }
+    runs.push_back({"with a copy set aside by a run with keep count 3", 1,
+                    Holding({{Generation(0), 0}, {Stem + "old.quillvane-tmp", 2}})});
+    runs.push_back({"with a copy set aside by a run with keep count 3, this version's name", 1,
+                    Holding({{Generation(0), 0}, {ThisVersion.setAside(2), 2}})});
+    FolderFiles gap = FullFolder(5);
+    gap.erase(Generation(2));
+    runs.push_back({"generation 2 deleted by hand", 5, gap});
+    const std::string former = Stem + "old.quillvane-tmp";
+    runs.push_back({"-2 deleted by hand, then a run stopped after two moves", 5,
+                    Holding({{Generation(0), 0}, {Generation(1), 1}, {Generation(4), 3}, {former, 4}})});
+    runs.push_back({"two runs stopped in a row", 5,
+                    Holding({{Generation(0), 0}, {Generation(1), 1}, {Generation(4), 2}, {former, 3}})});
+    runs.push_back({"-0 deleted by hand, then a run stopped after two moves", 3,
+                    Holding({{Generation(2), 1}, {former, 2}})});
+    runs.push_back({"keep lowered to 3, a run stopped after the set-aside, keep raised to 5", 5,
+                    Holding({{Generation(0), 0}, {Generation(1), 1}, {former, 2}, {Generation(3), 3},
+                             {Generation(4), 4}})});
     return runs;
 }
 
@@ -93,58 +111,54 @@ protected:
         StoreDestination(1, InTestDir("Backups"));
         copies = InTestDir("Backups\\SavedDBs");
         MakeDirectories(copies);
-        for (const auto& [name, age] : GetParam().folder) WriteFile(copies + "\\" + Stem + name, CopyOfAge(age));
+        // Each copy last written when the database was, the older the earlier.
+        for (const auto& [name, content] : GetParam().folder) {
+            std::string path = copies + "\\" + name;
+            WriteFile(path, content);
+            std::optional<int> age = AgeOf(content);
+            SetWritten(path, age ? *age : 0);
+        }
+        WriteFile(databasePath, CopyOfAge(NewCopy - 1));
+        SetWritten(databasePath, NewCopy - 1);
     }
 
-    // Every copy that was kept; the temporary one never was.
-    std::vector<int> KeptAges() const {
-        std::vector<int> ages;
-        for (const auto& [name, age] : GetParam().folder)
-            if (name != Temporary) ages.push_back(age);
-        std::sort(ages.begin(), ages.end());
-        return ages;
-    }
-
-    // The database at 0, then the kept copies, newest first, as many as the keep count holds.
-    FolderContent NewestCopies() const {
-        std::vector<int> ages = KeptAges();
-        FolderContent expected{{Stem + "0", ReadFile(databasePath)}};
-        for (size_t n = 1; n < static_cast<size_t>(GetParam().keepCount) && n <= ages.size(); ++n)
-            expected[Stem + std::to_string(n)] = CopyOfAge(ages[n - 1]);
-        return expected;
+    // Hours before a fixed moment, by age.
+    static void SetWritten(const std::string& path, int age) {
+        ULARGE_INTEGER time;
+        time.QuadPart = 134000000000000000ULL - static_cast<ULONGLONG>(age + 10) * 36000000000ULL;
+        FILETIME written{time.LowPart, time.HighPart};
+        HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+        SetFileTime(file, nullptr, nullptr, &written);
+        CloseHandle(file);
     }
 
     std::string copies;
 };
 
 TEST_P(RunAfterStoppedRun, GoodRunLeavesTheDatabaseAndThenTheNewestCopiesInAgeOrder) {
+    CopyOracle oracle(Stem, GetParam().keepCount, GetParam().folder);
     ASSERT_NO_FATAL_FAILURE(Start());
     Save();
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
                                                   StatusEvent(BuiltIn(40014))}));
-    EXPECT_EQ(ReadFolder(copies), NewestCopies());
+    for (const std::string& problem : oracle.AfterCompletedRun(ReadFolder(copies), NewCopy - 1, true))
+        ADD_FAILURE() << problem;
 }
 
 // A run that cannot copy (here the database is gone) in the same folders
-// loses none of the copies the keep count holds, newest first, and leaves no
-// unfinished one.
-TEST_P(RunAfterStoppedRun, FailedRunKeepsTheCopiesTheKeepCountHoldsAndLeavesNoUnfinishedOne) {
+// loses none of the copies and reports the failed copy.
+TEST_P(RunAfterStoppedRun, FailedRunLosesNoCopy) {
+    CopyOracle oracle(Stem, GetParam().keepCount, GetParam().folder);
     DeleteFileA(databasePath.c_str());
     ASSERT_NO_FATAL_FAILURE(Start());
     Save();
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
-                                                  ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0")),
+                                                  ErrorBoxEvent(CopyFailedText(copies + "\\" + Generation(0))),
                                                   StatusEvent(BuiltIn(40013))}));
-    std::vector<std::string> left;
-    for (const auto& [name, content] : ReadFolder(copies)) left.push_back(content);
-    std::vector<int> ages = KeptAges();
-    ages.resize(std::min(ages.size(), static_cast<size_t>(GetParam().keepCount)));
-    std::vector<std::string> kept;
-    for (int age : ages) kept.push_back(CopyOfAge(age));
-    std::sort(left.begin(), left.end());
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(left, kept);
-    EXPECT_FALSE(FileExists(copies + "\\" + Stem + Temporary));
+    for (const std::string& problem : oracle.AfterFaultyRun(ReadFolder(copies), NewCopy - 1, false))
+        ADD_FAILURE() << problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(KeepCounts, RunAfterStoppedRun, ::testing::ValuesIn(AllStoppedRuns()));
