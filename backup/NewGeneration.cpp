@@ -44,6 +44,8 @@ bool NewGeneration::LookForLeftovers() {
     if (!files_.Find(names_.OwnNames().c_str(), found)) return false;
     for (const FoundFile& file : found)
         if (names_.Read(file.name).kind == CopyNames::SetAsideName) leftovers_ = true;
+    // Names too long for a path cannot be there.
+    if (names_.FormerSetAside().size() >= MAX_PATH) return true;
     if (!files_.Find(names_.FormerNames().c_str(), found)) return false;
     for (const FoundFile& file : found) {
         CopyNames::Kind kind = names_.Read(file.name).kind;

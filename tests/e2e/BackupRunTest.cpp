@@ -196,6 +196,34 @@ TEST_F(BackupRunTest, GenerationsRotateFromRunToRunUpToTheKeepCount) {
                                                                 {"Backup_of_Passwords.kdb-2", "version 2"}}));
 }
 
+// The run's own temporary and set-aside names are no longer than the highest
+// generation's, so a base name as long as the generations allow still rotates.
+class LongBaseName : public BackupFixture, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LongBaseName, KeepsAsManyGenerationsAsTheKeepCount) {
+    const std::string name = "Backup_of_Passwords.kdb-";
+    std::string copies = InTestDir("");
+    copies += std::string(GetParam() - name.size() - 1 - copies.size(), 'x');
+    const std::string base = copies + "\\" + name;
+    ASSERT_EQ(base.size(), GetParam());
+    MakeDirectories(copies);
+    Store("Quillvane.KeepXBackups", "3");
+    Store("Quillvane.PrefixOnSave", "Backup_of_");
+    StoreDestination(1, copies);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (int version = 1; version <= 4; ++version) {
+        WriteFile(databasePath, "version " + std::to_string(version));
+        Save();
+        EXPECT_EQ(Events().back(), StatusEvent(BuiltIn(40014))) << "save " << version;
+    }
+    EXPECT_EQ(ReadFolder(copies), (FolderContent{{name + "0", "version 4"},
+                                                 {name + "1", "version 3"},
+                                                 {name + "2", "version 2"}}));
+}
+
+// 258: generation 0 is the longest name a path may have.
+INSTANTIATE_TEST_SUITE_P(Lengths, LongBaseName, ::testing::Values(250, 258));
+
 TEST_F(BackupRunTest, KeepCountOneReplacesGenerationZeroInPlace) {
     StoreDestination(1, TestDir());
     MakeDirectory(InTestDir("SavedDBs"));
