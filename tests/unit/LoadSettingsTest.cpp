@@ -1,14 +1,14 @@
-// LoadSettings linked straight in, so the settings it puts into PluginState
-// can be read directly.  The state is static: each test starts from the
-// record's initial values and the switches off.
+// LoadSettings linked straight in, so the settings it puts into the settings
+// record can be read directly.  The record is static: each test starts from
+// its initial values and the switches off.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <memory>
 
 #include "text/AnsiText.h"
-#include "host/PluginState.h"
-#include "plugin/QuillvaneImpl.h"
+#include "host/HostContext.h"
+#include "settings/SettingsRecord.h"
 #include "settings/Settings.h"
 #include "tests/CommandLineCases.h"
 #include "tests/unit/HostedUnitTest.h"
@@ -17,17 +17,17 @@ class LoadSettingsTest : public HostedUnitTest {
 protected:
     void SetUp() override {
         HostedUnitTest::SetUp();
-        CopyCut(state.keePassDir, "C:\\Programs\\KeePass");
-        menuTable[EntryBackupOnSave].state = 0;
-        menuTable[EntryBackupOnOpen].state = 0;
+        CopyCut(GetHostContext().keePassDir, "C:\\Programs\\KeePass");
     }
 
     void Load(std::vector<std::string> arguments = {}) {
         host.SetArguments(std::move(arguments));
-        LoadSettings();
+        LoadSettings(backupOnSave, backupOnOpen);
     }
 
-    PluginState& state = GetState();
+    SettingsRecord& state = GetSettings();
+    DWORD backupOnSave = 0;
+    DWORD backupOnOpen = 0;
 };
 
 TEST_F(LoadSettingsTest, EmptyStoreGivesTheTableDefaults) {
@@ -38,8 +38,8 @@ TEST_F(LoadSettingsTest, EmptyStoreGivesTheTableDefaults) {
     EXPECT_STREQ(state.extPrgPath, "");
     EXPECT_EQ(state.startExtPrg, FALSE);
     EXPECT_EQ(state.showWindow, FALSE);
-    EXPECT_EQ(menuTable[EntryBackupOnSave].state, 1u);
-    EXPECT_EQ(menuTable[EntryBackupOnOpen].state, 0u);
+    EXPECT_EQ(backupOnSave, 1u);
+    EXPECT_EQ(backupOnOpen, 0u);
     EXPECT_FALSE(state.destLocked || state.progLocked || state.cntLocked || state.showLocked || state.prfxoLocked ||
                  state.prfxsLocked);
     EXPECT_TRUE(boxes->Boxes().empty());
@@ -219,7 +219,7 @@ TEST_F(LoadSettingsTest, WithoutStoreToReadSettingsTakeTheTableDefaultsAndOption
     EXPECT_STREQ(state.extPrgPath, "");
     EXPECT_EQ(state.startExtPrg, FALSE);
     EXPECT_EQ(state.showWindow, FALSE);
-    EXPECT_EQ(menuTable[EntryBackupOnSave].state, 1u);
+    EXPECT_EQ(backupOnSave, 1u);
 }
 
 TEST_F(LoadSettingsTest, WithoutCommandLineObjectNothingIsLocked) {
