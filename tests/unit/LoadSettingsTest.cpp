@@ -5,10 +5,13 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "text/AnsiText.h"
 #include "host/HostContext.h"
 #include "settings/SettingsRecord.h"
+#include "settings/AbsolutePath.h"
 #include "settings/Settings.h"
 #include "tests/CommandLineCases.h"
 #include "tests/unit/HostedUnitTest.h"
@@ -239,4 +242,33 @@ TEST_F(LoadSettingsTest, WithoutPathUtilitiesNoPathIsTakenButTheOtherOptionsAre)
     EXPECT_EQ(state.keepXBackups, 5);
     EXPECT_EQ(state.showWindow, TRUE);
     EXPECT_TRUE(boxes->Boxes().empty());
+}
+
+// Every option is read, and the host's objects given back, before the first
+// box: a box lets the host run, and an object held across it stays held.
+TEST_F(LoadSettingsTest, EachArgumentBoxShowsWithNoHostObjectHeld) {
+    const std::vector<std::string> arguments{"-quillvane.dest:C:\\a|b", "-quillvane.cnt:7x", "-quillvane.prog:C:\\a|b",
+                                             "-quillvane.show:2"};
+    std::vector<int> heldAtBox;
+    boxes->onBox = [&](const BoxRecord&) { heldAtBox.push_back(host.LiveObjects()); };
+    Load(arguments);
+    EXPECT_EQ(heldAtBox, std::vector<int>(arguments.size(), 0));
+    ASSERT_EQ(boxes->Boxes().size(), arguments.size());
+    for (size_t i = 0; i < arguments.size(); ++i)
+        EXPECT_EQ(boxes->Boxes()[i].text.rfind("Command line argument \"" + arguments[i] + "\" ", 0), 0u)
+            << boxes->Boxes()[i].text;
+}
+
+// The folder that relative command-line values were typed against is kept in
+// the settings record as loading found it, whatever is current later.
+TEST_F(LoadSettingsTest, TheCommandLineFolderIsTheRecordsFromLoadingOn) {
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, before);
+    std::string typedIn = TempDirectory();
+    ASSERT_TRUE(SetCurrentDirectoryA(typedIn.c_str()));
+    Load();
+    SetCurrentDirectoryA(before);
+    EXPECT_EQ(state.commandLineDirectory, typedIn);
+    EXPECT_EQ(AbsolutePath("Backups", true), typedIn + "\\Backups");
+    EXPECT_EQ(AbsolutePath("Backups", false), "C:\\Programs\\KeePass\\Backups");
 }
