@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,12 +264,12 @@ TEST_F(OptionsDialogTest, TheRowCountIsTakenAfreshAtEachOpening) {
 TEST_F(OptionsDialogTest, ADialogOpenedInsideAnotherKeepsEachItsOwnRowCount) {
     StoreDestinations({"A"});
     StartPlugin();
-    OptionsDialogDriver inner;
-    bool innerOpened = false;
-    boxes->onBox = [&](const BoxRecord& box) {
-        if (box.text != NoSelectionText || innerOpened) return;
+    auto innerOpened = std::make_shared<bool>(false);
+    boxes->onBox = [this, innerOpened](const BoxRecord& box) {
+        if (box.text != NoSelectionText || *innerOpened) return;
         StoreDestinations({"A", "B", "C", "D"});
-        innerOpened = inner.Run(loader, [](DialogControls& dialog) {
+        OptionsDialogDriver inner;
+        *innerOpened = inner.Run(loader, [](DialogControls& dialog) {
             EXPECT_EQ(dialog.Rows(), (std::vector<std::string>{"A", "B", "C", "D"}));
             dialog.Click(IDC_CANCEL);
         });
@@ -279,7 +280,7 @@ TEST_F(OptionsDialogTest, ADialogOpenedInsideAnotherKeepsEachItsOwnRowCount) {
         dialog.Click(IDC_REMOVE);
         dialog.Click(IDC_OK);
     }));
-    ASSERT_TRUE(innerOpened);
+    ASSERT_TRUE(*innerOpened);
     EXPECT_EQ(StateOf(DestinationKey(1)), State::NeverStored);
     EXPECT_EQ(Stored(DestinationKey(2)), "B");
     EXPECT_EQ(Stored(DestinationKey(3)), "C");

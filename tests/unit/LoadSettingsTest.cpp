@@ -249,10 +249,10 @@ TEST_F(LoadSettingsTest, WithoutPathUtilitiesNoPathIsTakenButTheOtherOptionsAre)
 TEST_F(LoadSettingsTest, EachArgumentBoxShowsWithNoHostObjectHeld) {
     const std::vector<std::string> arguments{"-quillvane.dest:C:\\a|b", "-quillvane.cnt:7x", "-quillvane.prog:C:\\a|b",
                                              "-quillvane.show:2"};
-    std::vector<int> heldAtBox;
-    boxes->onBox = [&](const BoxRecord&) { heldAtBox.push_back(host.LiveObjects()); };
+    auto heldAtBox = std::make_shared<std::vector<int>>();
+    boxes->onBox = [this, heldAtBox](const BoxRecord&) { heldAtBox->push_back(host.LiveObjects()); };
     Load(arguments);
-    EXPECT_EQ(heldAtBox, std::vector<int>(arguments.size(), 0));
+    EXPECT_EQ(*heldAtBox, std::vector<int>(arguments.size(), 0));
     ASSERT_EQ(boxes->Boxes().size(), arguments.size());
     for (size_t i = 0; i < arguments.size(); ++i)
         EXPECT_EQ(boxes->Boxes()[i].text.rfind("Command line argument \"" + arguments[i] + "\" ", 0), 0u)
