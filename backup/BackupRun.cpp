@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/AbsolutePath.h"
+#include "settings/AbsolutePath.h"
 #include "settings/DestinationList.h"
 #include "text/ExpandVariables.h"
 #include "backup/FolderTree.h"
@@ -17,7 +17,7 @@
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
 #include "host/ModalBox.h"
-#include "host/PluginState.h"
+#include "settings/SettingsRecord.h"
 #include "text/AnsiText.h"
 #include "text/FormatText.h"
 #include "text/SameFolder.h"
@@ -61,7 +61,7 @@ const char* ProgramFailureText(INT_PTR result) {
 class BackupRun {
 public:
     BackupRun(bool showResult, const char* databasePath, const char* prefix)
-        : state_(GetState()), showResult_(showResult), databasePath_(databasePath), prefix_(prefix) {}
+        : state_(GetSettings()), showResult_(showResult), databasePath_(databasePath), prefix_(prefix) {}
 
     void Execute() {
         mainWindow_ = HostMainWindow();
@@ -194,7 +194,7 @@ private:
 
     // The settings as they were when the run started; an options dialog's OK
     // in one of the run's boxes takes effect from the next run on.
-    const PluginState state_;
+    const SettingsRecord state_;
     bool showResult_;
     const std::string databasePath_;
     const std::string prefix_;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/AbsolutePath.h"
+#include "settings/AbsolutePath.h"
 #include "text/AnsiText.h"
 
 namespace {

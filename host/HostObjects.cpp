@@ -1,20 +1,20 @@
 #include "host/HostObjects.h"
 
-#include "host/PluginState.h"
+#include "host/HostContext.h"
 
 namespace {
 
 template <class T>
 HostRef<T> CreateFromHost(REFCLSID clsid, REFIID iid) {
     HostRef<T> object;
-    if (IKpHostApi* host = GetState().hostApi) host->CreateInstance(clsid, iid, object.Put());
+    if (IKpHostApi* host = GetHostContext().hostApi) host->CreateInstance(clsid, iid, object.Put());
     return object;
 }
 
 template <class T>
 HostRef<T> QueryFromHost(REFCLSID clsid, REFIID iid) {
     HostRef<T> object;
-    if (IKpHostApi* host = GetState().hostApi) host->QueryInstance(clsid, iid, object.Put());
+    if (IKpHostApi* host = GetHostContext().hostApi) host->QueryInstance(clsid, iid, object.Put());
     return object;
 }
 
@@ -37,16 +37,16 @@ HostRef<IKpPathUtilities> OpenPathUtilities() {
 }
 
 HWND HostMainWindow() {
-    IKpHostApi* host = GetState().hostApi;
+    IKpHostApi* host = GetHostContext().hostApi;
     return host ? host->GetMainWindowHandle() : nullptr;
 }
 
 const char* HostDatabasePath() {
-    IKpHostApi* host = GetState().hostApi;
+    IKpHostApi* host = GetHostContext().hostApi;
     const char* path = host ? host->GetDatabasePath() : nullptr;
     return path ? path : "";
 }
 
 void ShowStatusText(const char* text) {
-    if (IKpHostApi* host = GetState().hostApi) host->SetStatusText(text);
+    if (IKpHostApi* host = GetHostContext().hostApi) host->SetStatusText(text);
 }

@@ -6,7 +6,7 @@
 #include "text/AnsiText.h"
 #include "text/FormatText.h"
 #include "host/HostObjects.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ char textCache[TextCount][TextSlotSize];
 constexpr size_t LanguageNameSize = 50;
 
 void ComposeLanguageFilePath(const char* name) {
-    FormatText(languageFilePath, "%s\\%s_Quillvane.plng", GetState().keePassDir, name);
+    FormatText(languageFilePath, "%s\\%s_Quillvane.plng", GetHostContext().keePassDir, name);
 }
 
 bool FileExists(const char* path) {
@@ -24,7 +24,7 @@ bool FileExists(const char* path) {
 }
 
 void RecordHostDirectory() {
-    char* dir = GetState().keePassDir;
+    char* dir = GetHostContext().keePassDir;
     dir[0] = '\0';
     if (HostRef<IKpCommandLineArgs> commandLine = OpenCommandLine()) {
         if (const char* exe = commandLine->GetExecutablePath()) CopyCut(dir, PathFieldSize, exe);
@@ -73,7 +73,7 @@ void ReadFromLanguageFile(char* slot, UINT number, const char* key) {
 }
 
 void ReadBuiltIn(char* slot, UINT number) {
-    if (LoadStringA(GetState().moduleHandle, number, slot, TextSlotSize) <= 0) slot[0] = '\0';
+    if (LoadStringA(GetHostContext().moduleHandle, number, slot, TextSlotSize) <= 0) slot[0] = '\0';
 }
 
 // Turns each backslash-n pair into CR LF in place; the length stays.

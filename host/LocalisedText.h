@@ -9,7 +9,7 @@ constexpr UINT TextCount = 40;
 constexpr size_t TextSlotSize = 201;  // 200 characters and the terminator
 
 // Chooses the language file from the host's language name and records the
-// host's program directory in PluginState::keePassDir.  Called once.
+// host's program directory in HostContext::keePassDir.  Called once.
 void SelectLanguageFile(const char* languageName);
 
 // The text for a number and its key.  Never null; the pointer stays valid and

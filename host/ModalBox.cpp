@@ -3,7 +3,7 @@
 #include "text/FormatText.h"
 #include "host/HostInterfaces.h"
 #include "host/LocalisedText.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr size_t StoreFailureTextSize = 250;
 
 }  // namespace
 
-DisplayedDialog::DisplayedDialog() : host_(GetState().hostApi) {
+DisplayedDialog::DisplayedDialog() : host_(GetHostContext().hostApi) {
     if (host_) host_->SetDisplayDialog(TRUE);
 }
 
@@ -21,7 +21,7 @@ DisplayedDialog::~DisplayedDialog() {
 
 int ShowBox(HWND owner, const char* text, UINT type) {
     DisplayedDialog shown;
-    return MessageBoxA(owner, text, GetState().caption, type);
+    return MessageBoxA(owner, text, GetHostContext().caption, type);
 }
 
 void ShowStoreFailure(HWND owner, const char* key) {

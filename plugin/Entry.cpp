@@ -1,11 +1,11 @@
 #include <new>
 
 #include "host/HostInterfaces.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
 #include "plugin/QuillvaneImpl.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID) {
-    GetState().moduleHandle = module;
+    GetHostContext().moduleHandle = module;
     return TRUE;
 }
 
@@ -20,10 +20,10 @@ HRESULT CreatePlugin(REFIID iid, IKpPlugin** plugin, IKpUnknown* host) {
     if (!IsPluginInterface(iid)) return E_NOINTERFACE;
     IKpHostApi* hostApi = nullptr;
     if (host->QueryInterface(IID_IKpHostApi, reinterpret_cast<void**>(&hostApi)) != S_OK || !hostApi) return E_FAIL;
-    PluginState& state = GetState();
+    HostContext& context = GetHostContext();
     // A second creation must not leak the reference held from the first.
-    if (state.hostApi) state.hostApi->Release();
-    state.hostApi = hostApi;
+    if (context.hostApi) context.hostApi->Release();
+    context.hostApi = hostApi;
     CQuillvaneImpl* object = new (std::nothrow) CQuillvaneImpl();
     if (!object) return E_OUTOFMEMORY;
     thePlugin = object;
@@ -44,10 +44,10 @@ extern "C" HRESULT __cdecl KpCreateInstance(REFIID iid, IKpPlugin** plugin, IKpU
 }
 
 extern "C" HRESULT __cdecl KpReleaseLibrary(IKpUnknown*) {
-    PluginState& state = GetState();
-    if (state.hostApi) {
-        state.hostApi->Release();
-        state.hostApi = nullptr;
+    HostContext& context = GetHostContext();
+    if (context.hostApi) {
+        context.hostApi->Release();
+        context.hostApi = nullptr;
     }
     return S_OK;
 }

@@ -5,7 +5,7 @@
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
 #include "host/ModalBox.h"
-#include "host/PluginState.h"
+#include "settings/SettingsRecord.h"
 #include "plugin/QuillvaneImpl.h"
 #include "settings/SettingKeys.h"
 
@@ -40,14 +40,14 @@ void BackUpNow() {
 
 void ToggleBackupOnSave(HWND mainWindow) {
     DWORD on = FlipSwitch(EntryBackupOnSave);
-    if (GetState().destLocked) return;
+    if (GetSettings().destLocked) return;
     if (!StoreSwitch(KeyBackupOnSave, on, KeyBackupsEnabled)) ShowStoreFailure(mainWindow, KeyBackupOnSave);
     ShowStatusText(on ? LoadText(40027, "SM_AUTBCKON") : LoadText(40028, "SM_AUTBCKOFF"));
 }
 
 void ToggleBackupOnOpen(HWND mainWindow) {
     DWORD on = FlipSwitch(EntryBackupOnOpen);
-    if (GetState().prfxoLocked) return;
+    if (GetSettings().prfxoLocked) return;
     if (!StoreSwitch(KeyBackupOnOpen, on)) ShowStoreFailure(mainWindow, KeyBackupOnOpen);
 }
 

@@ -9,7 +9,8 @@
 #include "host/LocalisedText.h"
 #include "plugin/MenuCommands.h"
 #include "host/ModalBox.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
+#include "settings/SettingsRecord.h"
 #include "settings/Settings.h"
 #include "ui/OptionsDialog.h"
 
@@ -53,7 +54,7 @@ void ShowAbout(HWND owner) {
 }
 
 void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
-    PluginState& state = GetState();
+    SettingsRecord& state = GetSettings();
     switch (code) {
         case MsgMenuCommand:
             OnMenuCommand(static_cast<DWORD>(first));
@@ -80,7 +81,7 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
             break;
         }
         case MsgInitialise:
-            LoadSettings();
+            LoadSettings(menuTable[EntryBackupOnSave].state, menuTable[EntryBackupOnOpen].state);
             break;
         case MsgBackupNow:
             RunBackup(true, PathArgument(first), state.prefixOnSave);
@@ -97,7 +98,7 @@ bool IsPluginInterface(REFIID iid) {
 }
 
 CQuillvaneImpl::CQuillvaneImpl() : refCount(1) {
-    IKpHostApi* host = GetState().hostApi;
+    IKpHostApi* host = GetHostContext().hostApi;
     SelectLanguageFile(host ? host->GetLanguageName() : "");
     FillMenuTable();
 }

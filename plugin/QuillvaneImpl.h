@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/HostInterfaces.h"
-#include "host/MenuTable.h"
+#include "plugin/MenuTable.h"
 
 class CQuillvaneImpl final : public IKpPlugin {
 public:

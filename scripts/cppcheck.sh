@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+mapfile -t layers < <(grep -E '^[a-z]+$' cmake/Layers.txt)
 
 # Suppressed, each for its reason:
 # - GoogleTest's own headers are not ours to change;
@@ -16,4 +17,4 @@ cppcheck --enable=warning,style,performance,portability --std=c++17 --platform=w
     --suppress='*:/usr/src/googletest/*' \
     --suppress='unusedStructMember:tests/*' \
     --suppress='useStlAlgorithm:tests/*' \
-    text host settings backup ui plugin testhost tests
+    "${layers[@]}" testhost tests

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/HostObjects.h"
 #include "host/ModalBox.h"
-#include "host/PluginState.h"
+#include "settings/SettingsRecord.h"
 #include "text/AnsiText.h"
 #include "text/ExpandVariables.h"
 #include "text/FormatText.h"
@@ -24,22 +25,29 @@ constexpr char OptionShowWindow[] = "quillvane.show:";
 
 constexpr size_t ReasonSize = 200;
 
-// What every option reader needs: the box owner and the host's two objects.
+struct ArgumentError {
+    std::string argument;
+    std::string reason;
+};
+
+// What every option reader needs: the host's two objects, and the errors to
+// report once both are given back.
 struct CommandLineContext {
-    HWND mainWindow;
     IKpCommandLineArgs* commandLine;
     IKpPathUtilities* pathUtilities;  // may be null: then no path can be accepted
+    std::vector<ArgumentError> errors;
 
     // The box names the occurrence as the user typed it.
-    void Report(const char* option, DWORD index, const char* reason) const {
-        ReportArgumentError(mainWindow, commandLine->GetArgumentText(option, index), reason);
+    void Report(const char* option, DWORD index, const char* reason) {
+        const char* argument = commandLine->GetArgumentText(option, index);
+        errors.push_back({argument ? argument : "", reason});
     }
     bool IsUsablePath(const std::string& path) const {
         return pathUtilities->ValidatePath(path.c_str(), PathUsableOnCommandLine) != FALSE;
     }
 };
 
-void ReadDestinations(const CommandLineContext& context, PluginState& state) {
+void ReadDestinations(CommandLineContext& context, SettingsRecord& state) {
     const char* value;
     for (DWORD index = 0; (value = context.commandLine->GetOptionAt(OptionDestination, index)) != nullptr; ++index) {
         if (context.IsUsablePath(ExpandVariables(value))) {
@@ -52,7 +60,7 @@ void ReadDestinations(const CommandLineContext& context, PluginState& state) {
 
 // Takes the digits after one optional '-' and any leading zeros, and reports
 // any value that was not exactly such a number.
-void ReadKeepCount(const CommandLineContext& context, PluginState& state) {
+void ReadKeepCount(CommandLineContext& context, SettingsRecord& state) {
     const char* value = context.commandLine->GetOption(OptionKeepCount);
     if (!value) return;
     bool negative = value[0] == '-';
@@ -85,7 +93,7 @@ void ReadPrefix(const CommandLineContext& context, const char* option, char (&pr
     locked = TRUE;
 }
 
-void ReadProgram(const CommandLineContext& context, PluginState& state) {
+void ReadProgram(CommandLineContext& context, SettingsRecord& state) {
     const char* value = context.commandLine->GetOption(OptionProgram);
     if (!value) return;
     std::string program = ExpandVariables(value);
@@ -97,7 +105,7 @@ void ReadProgram(const CommandLineContext& context, PluginState& state) {
     state.progLocked = TRUE;
 }
 
-void ReadShowWindow(const CommandLineContext& context, PluginState& state) {
+void ReadShowWindow(CommandLineContext& context, SettingsRecord& state) {
     const char* value = context.commandLine->GetOption(OptionShowWindow);
     if (!value) return;
     int number = IntegerValue(value);
@@ -115,22 +123,28 @@ void ReadShowWindow(const CommandLineContext& context, PluginState& state) {
 
 // Without a command-line object there are no options; without the path
 // utilities no destination or program can be checked, so none is taken.
-void ParseCommandLine() {
+// Every option is read before the first box, and the host's objects are
+// given back by then: nothing of the host's is held while a box is up.
+void ParseCommandLine(SettingsRecord& state) {
     HWND mainWindow = HostMainWindow();
-    HostRef<IKpCommandLineArgs> commandLine = OpenCommandLine();
-    HostRef<IKpPathUtilities> pathUtilities = OpenPathUtilities();
-    if (!commandLine) return;
-    CommandLineContext context{mainWindow, commandLine.Get(), pathUtilities.Get()};
-    PluginState& state = GetState();
-    if (pathUtilities) ReadDestinations(context, state);
-    ReadKeepCount(context, state);
-    ReadPrefix(context, OptionPrefixOnOpen, state.prefixOnOpen, state.prfxoLocked);
-    ReadPrefix(context, OptionPrefixOnSave, state.prefixOnSave, state.prfxsLocked);
-    if (pathUtilities) ReadProgram(context, state);
-    ReadShowWindow(context, state);
-    // Given back in the order they were obtained.
-    commandLine.Reset();
-    pathUtilities.Reset();
+    std::vector<ArgumentError> errors;
+    {
+        HostRef<IKpCommandLineArgs> commandLine = OpenCommandLine();
+        HostRef<IKpPathUtilities> pathUtilities = OpenPathUtilities();
+        if (!commandLine) return;
+        CommandLineContext context{commandLine.Get(), pathUtilities.Get(), {}};
+        if (pathUtilities) ReadDestinations(context, state);
+        ReadKeepCount(context, state);
+        ReadPrefix(context, OptionPrefixOnOpen, state.prefixOnOpen, state.prfxoLocked);
+        ReadPrefix(context, OptionPrefixOnSave, state.prefixOnSave, state.prfxsLocked);
+        if (pathUtilities) ReadProgram(context, state);
+        ReadShowWindow(context, state);
+        errors = std::move(context.errors);
+        // Given back in the order they were obtained.
+        commandLine.Reset();
+        pathUtilities.Reset();
+    }
+    for (const ArgumentError& error : errors) ReportArgumentError(mainWindow, error.argument.c_str(), error.reason.c_str());
 }
 
 void ReportArgumentError(HWND parent, const char* argument, const char* reason) {

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
-void ParseCommandLine();
+#include "settings/SettingsRecord.h"
+
+void ParseCommandLine(SettingsRecord& settings);
 // Error box for a command-line value that cannot be used unchanged.
 void ReportArgumentError(HWND parent, const char* argument, const char* reason);

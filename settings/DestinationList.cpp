@@ -6,7 +6,7 @@
 #include "text/ExpandVariables.h"
 #include "text/FormatText.h"
 #include "host/HostObjects.h"
-#include "host/PluginState.h"
+#include "settings/SettingsRecord.h"
 #include "settings/CommandLine.h"
 #include "settings/SettingKeys.h"
 
@@ -29,7 +29,7 @@ std::string ConfiguredDestination(IKpConfigStore& config, size_t position) {
 std::string DestinationCursor::NextDestination() {
     if (position_ >= ListLimit) return {};
     std::string text;
-    if (GetState().destLocked) {
+    if (GetSettings().destLocked) {
         text = DestinationFromCommandLine(DestinationOption, static_cast<DWORD>(position_));
     } else {
         if (!configuredRead_) ReadConfiguredList();
@@ -74,7 +74,7 @@ std::string DestinationFromCommandLine(const char* option, DWORD index) {
 }
 
 bool DestinationCursor::SourceAvailable() {
-    if (GetState().destLocked) return OpenCommandLine() && OpenPathUtilities();
+    if (GetSettings().destLocked) return OpenCommandLine() && OpenPathUtilities();
     if (!configuredRead_) ReadConfiguredList();
     return configAvailable_;
 }

@@ -1,10 +1,10 @@
 #include "settings/Settings.h"
 
-#include "host/AbsolutePath.h"
+#include "settings/AbsolutePath.h"
 #include "text/AnsiText.h"
 #include "host/HostObjects.h"
-#include "host/MenuTable.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
+#include "settings/SettingsRecord.h"
 #include "settings/CommandLine.h"
 #include "settings/IntegerValue.h"
 #include "settings/SettingKeys.h"
@@ -46,7 +46,7 @@ void LoadPrefix(StoreReader& store, const char* key, const char* defaultPrefix, 
     CopyCut(prefix, text[0] ? text : defaultPrefix);
 }
 
-void LoadExternalProgram(StoreReader& store, PluginState& state) {
+void LoadExternalProgram(StoreReader& store, SettingsRecord& state) {
     if (state.progLocked) {
         state.startExtPrg = TRUE;
         return;
@@ -57,7 +57,7 @@ void LoadExternalProgram(StoreReader& store, PluginState& state) {
 
 // A stored "Quillvane.BackupOnSave" decides alone, so a switch turned off from
 // the menu stays off; only without it does the older key speak.
-void LoadBackupOnSaveSwitch(StoreReader& store, const PluginState& state, DWORD& backupOnSave) {
+void LoadBackupOnSaveSwitch(StoreReader& store, const SettingsRecord& state, DWORD& backupOnSave) {
     if (!state.prfxsLocked && store.HoldsValue(KeyBackupOnSave)) {
         backupOnSave = store.Bool(KeyBackupOnSave, DefaultBackupOnSave);
         return;
@@ -65,24 +65,24 @@ void LoadBackupOnSaveSwitch(StoreReader& store, const PluginState& state, DWORD&
     if (!state.prfxsLocked || backupOnSave != 1) backupOnSave = store.Bool(KeyBackupsEnabled, DefaultBackupOnSave);
 }
 
-void LoadFromStore(StoreReader& store, PluginState& state) {
+void LoadFromStore(StoreReader& store, SettingsRecord& state, DWORD& backupOnSave, DWORD& backupOnOpen) {
     if (state.keepXBackups == 0) state.keepXBackups = StoredKeepCount(store);
     if (!state.prfxoLocked) LoadPrefix(store, KeyPrefixOnOpen, DefaultPrefixOnOpen, state.prefixOnOpen);
     if (!state.prfxsLocked) LoadPrefix(store, KeyPrefixOnSave, DefaultPrefixOnSave, state.prefixOnSave);
     LoadExternalProgram(store, state);
     if (!state.showLocked) state.showWindow = store.Bool(KeyShowWindow, DefaultShowWindow) > 0 ? TRUE : FALSE;
-    LoadBackupOnSaveSwitch(store, state, menuTable[EntryBackupOnSave].state);
-    menuTable[EntryBackupOnOpen].state = state.prfxoLocked ? 1 : store.Bool(KeyBackupOnOpen, DefaultBackupOnOpen);
+    LoadBackupOnSaveSwitch(store, state, backupOnSave);
+    backupOnOpen = state.prfxoLocked ? 1 : store.Bool(KeyBackupOnOpen, DefaultBackupOnOpen);
 }
 
 }  // namespace
 
-void LoadSettings() {
-    RememberCommandLineDirectory();
-    ParseCommandLine();
-    PluginState& state = GetState();
-    SetEnvironmentValue(KeePassDirVariable, state.keePassDir);
+void LoadSettings(DWORD& backupOnSave, DWORD& backupOnOpen) {
+    SettingsRecord& state = GetSettings();
+    RememberCommandLineDirectory(state);
+    ParseCommandLine(state);
+    SetEnvironmentValue(KeePassDirVariable, GetHostContext().keePassDir);
     HostRef<IKpConfigStore> config = OpenConfigForReading();
     StoreReader store(config.Get());
-    LoadFromStore(store, state);
+    LoadFromStore(store, state, backupOnSave, backupOnOpen);
 }

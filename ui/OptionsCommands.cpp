@@ -6,10 +6,10 @@
 #include <string>
 
 #include "OptionsDialogRes.h"
-#include "host/AbsolutePath.h"
+#include "settings/AbsolutePath.h"
 #include "host/LocalisedText.h"
 #include "host/ModalBox.h"
-#include "host/PluginState.h"
+#include "settings/SettingsRecord.h"
 #include "settings/SettingKeys.h"
 #include "text/AnsiText.h"
 #include "text/ExpandVariables.h"
@@ -114,7 +114,7 @@ void BrowseForDestination(HWND dialog) {
 void BrowseForProgram(HWND dialog) {
     char path[PathFieldSize];
     std::string program = ExpandVariables(ItemText(dialog, IDC_PROGRAM_EDIT).c_str());
-    CopyCut(path, AbsolutePath(program, GetState().progLocked != FALSE).c_str());
+    CopyCut(path, AbsolutePath(program, GetSettings().progLocked != FALSE).c_str());
     OPENFILENAMEA open{};
     open.lStructSize = OpenFileNameSize;
     open.hwndOwner = dialog;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "OptionsDialogRes.h"
-#include "host/PluginState.h"
+#include "settings/SettingsRecord.h"
 
 std::string ItemText(HWND dialog, int controlId) {
     char text[DialogTextSize];
@@ -32,7 +32,7 @@ bool IsItemChecked(HWND dialog, int controlId) {
 void EnableProgramControls(HWND dialog, bool programOn) {
     EnableItem(dialog, IDC_PROGRAM_EDIT, programOn);
     EnableItem(dialog, IDC_PROGRAM_BROWSE, programOn);
-    if (!GetState().showLocked) EnableItem(dialog, IDC_SHOW_WINDOW, programOn);
+    if (!GetSettings().showLocked) EnableItem(dialog, IDC_SHOW_WINDOW, programOn);
 }
 
 namespace {

@@ -6,15 +6,16 @@
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
 #include "host/ModalBox.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
+#include "settings/SettingsRecord.h"
 #include "settings/DestinationList.h"
 #include "settings/SettingKeys.h"
 #include "text/FormatText.h"
 #include "ui/OptionsControls.h"
 
-int listedDestinationCount = 0;
-
 namespace {
+
+const char ListedRowsProperty[] = "Quillvane.ListedRows";
 
 constexpr size_t DialogFailureTextSize = 100;
 
@@ -54,14 +55,14 @@ int ListDestinations(HWND dialog) {
     return rows;
 }
 
-void ShowSettings(HWND dialog, const PluginState& state) {
+void ShowSettings(HWND dialog, const SettingsRecord& state) {
     SetDlgItemInt(dialog, IDC_KEEP_COUNT, static_cast<UINT>(state.keepXBackups), FALSE);
     SetDlgItemTextA(dialog, IDC_PREFIX_ON_OPEN, state.prefixOnOpen);
     SetDlgItemTextA(dialog, IDC_PREFIX_ON_SAVE, state.prefixOnSave);
     SetDlgItemTextA(dialog, IDC_PROGRAM_EDIT, state.extPrgPath);
 }
 
-void ShowProgramChoice(HWND dialog, const PluginState& state) {
+void ShowProgramChoice(HWND dialog, const SettingsRecord& state) {
     if (state.progLocked) {
         CheckDlgButton(dialog, IDC_START_PROGRAM, BST_CHECKED);
         EnableItem(dialog, IDC_START_PROGRAM, false);
@@ -75,22 +76,22 @@ void ShowProgramChoice(HWND dialog, const PluginState& state) {
 
 // Fields fixed by the command line cannot be changed; the prefixes stay
 // editable, OK only leaves them unstored.
-void ApplyLocks(HWND dialog, const PluginState& state) {
+void ApplyLocks(HWND dialog, const SettingsRecord& state) {
     EnableItem(dialog, IDC_ADD, !state.destLocked);
     EnableItem(dialog, IDC_REMOVE, !state.destLocked);
     EnableItem(dialog, IDC_KEEP_COUNT, !state.cntLocked);
     EnableItem(dialog, IDC_SHOW_WINDOW, !state.showLocked);
 }
 
-void TellAboutLocks(HWND dialog, const PluginState& state) {
+void TellAboutLocks(HWND dialog, const SettingsRecord& state) {
     if (state.destLocked || state.progLocked || state.cntLocked || state.showLocked)
         ShowBox(dialog, LoadText(40023, "SM_PARAMLCKD"), MB_OK | MB_ICONINFORMATION);
 }
 
 void FillOptionsDialog(HWND dialog) {
-    const PluginState& state = GetState();
+    const SettingsRecord& state = GetSettings();
     LocaliseOptionsLabels(dialog);
-    listedDestinationCount = ListDestinations(dialog);
+    SetPropA(dialog, ListedRowsProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(ListDestinations(dialog))));
     ShowSettings(dialog, state);
     ApplyLocks(dialog, state);
     ShowProgramChoice(dialog, state);
@@ -106,6 +107,10 @@ void ReportDialogFailure(HWND parent, DWORD error) {
 }
 
 }  // namespace
+
+int ListedDestinationCount(HWND dialog) {
+    return static_cast<int>(reinterpret_cast<INT_PTR>(GetPropA(dialog, ListedRowsProperty)));
+}
 
 void LocaliseOptionsLabels(HWND dialog) {
     SetWindowTextA(dialog, LoadText(40000, "SD_TITLE"));
@@ -126,6 +131,7 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
                 return TRUE;
             case WM_NCDESTROY:
                 ForgetOptionsDialogEnding(dialog);
+                RemovePropA(dialog, ListedRowsProperty);
                 return FALSE;
             default:
                 return FALSE;
@@ -141,7 +147,7 @@ INT_PTR ShowOptionsDialog(HWND parent) {
     DWORD error;
     {
         DisplayedDialog shown;
-        result = DialogBoxParamA(GetState().moduleHandle, MAKEINTRESOURCEA(IDD_OPTIONS), parent, OptionsDialogProc, 0);
+        result = DialogBoxParamA(GetHostContext().moduleHandle, MAKEINTRESOURCEA(IDD_OPTIONS), parent, OptionsDialogProc, 0);
         error = GetLastError();
     }
     if (result == -1) ReportDialogFailure(parent, error);

@@ -4,9 +4,10 @@
 
 #include <windows.h>
 
-// Rows the destination list received at the latest opening; OK clears the
+// Rows this dialog's destination list received as it opened; OK clears the
 // keys of removed rows up to this number and never touches keys above it.
-extern int listedDestinationCount;
+// Each dialog keeps its own: the host may open another from inside a box.
+int ListedDestinationCount(HWND dialog);
 
 // Opens dialog 1000 modally, owned by `parent`; 0 once it has ended.
 INT_PTR ShowOptionsDialog(HWND parent);

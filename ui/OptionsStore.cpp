@@ -8,7 +8,7 @@
 #include "OptionsDialogRes.h"
 #include "host/HostObjects.h"
 #include "host/ModalBox.h"
-#include "host/PluginState.h"
+#include "settings/SettingsRecord.h"
 #include "text/FormatText.h"
 #include "settings/SettingKeys.h"
 #include "ui/OptionsControls.h"
@@ -47,7 +47,7 @@ void StoreDestinations(HWND dialog, SettingWriter& config) {
     HWND list = GetDlgItem(dialog, IDC_DESTINATION_LIST);
     int rows = static_cast<int>(std::max<LRESULT>(SendMessageA(list, LB_GETCOUNT, 0, 0), 0));
     for (int row = 0; row < rows; ++row) StoreDestination(config, row + 1, ListRowText(list, row).c_str());
-    for (int number = rows + 1; number <= listedDestinationCount; ++number) StoreDestination(config, number, nullptr);
+    for (int number = rows + 1; number <= ListedDestinationCount(dialog); ++number) StoreDestination(config, number, nullptr);
 }
 
 // The unsigned decimal number at the start of the text, after blanks:
@@ -59,7 +59,7 @@ int KeepCountFromText(const char* text) {
     return value == 0 ? 1 : std::min(value, MaxKeepCount);
 }
 
-void StoreKeepCount(HWND dialog, SettingWriter& config, PluginState& state) {
+void StoreKeepCount(HWND dialog, SettingWriter& config, SettingsRecord& state) {
     state.keepXBackups = KeepCountFromText(ItemText(dialog, IDC_KEEP_COUNT).c_str());
     char text[16];
     FormatText(text, "%d", state.keepXBackups);
@@ -78,7 +78,7 @@ void StoreCheck(HWND dialog, int controlId, SettingWriter& config, const char* k
 }
 
 // Every unlocked setting into `state` and `config`; the first key not kept.
-std::string StoreSettings(HWND dialog, IKpConfigStore* store, PluginState& state) {
+std::string StoreSettings(HWND dialog, IKpConfigStore* store, SettingsRecord& state) {
     SettingWriter config(store);
     if (!state.destLocked) StoreDestinations(dialog, config);
     if (!state.cntLocked) StoreKeepCount(dialog, config, state);
@@ -99,10 +99,10 @@ void StoreOptions(HWND dialog) {
     std::string failedKey;
     {
         HostRef<IKpConfigStore> config = OpenConfigForWriting();
-        // Without a store OK changes nothing, so PluginState never runs ahead
-        // of it: the settings go into a scratch record.
-        PluginState scratch = GetState();
-        failedKey = StoreSettings(dialog, config.Get(), config ? GetState() : scratch);
+        // Without a store OK changes nothing, so the settings record never
+        // runs ahead of it: the settings go into a scratch record.
+        SettingsRecord scratch = GetSettings();
+        failedKey = StoreSettings(dialog, config.Get(), config ? GetSettings() : scratch);
     }
     // As the menu's switches do, after the store object is given back.
     if (!failedKey.empty()) ShowStoreFailure(dialog, failedKey.c_str());

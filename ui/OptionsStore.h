@@ -1,5 +1,5 @@
-// What OK writes: the unlocked settings into PluginState and the host's
-// configuration store, the destinations into the store alone.
+// What OK writes: the unlocked settings into the settings record and the
+// host's configuration store, the destinations into the store alone.
 #pragma once
 
 #include <windows.h>

@@ -7,7 +7,8 @@
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
 #include "host/ModalBox.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
+#include "settings/SettingsRecord.h"
 #include "text/AnsiText.h"
 #include "text/FormatText.h"
 
@@ -71,7 +72,7 @@ std::string DatabaseDirectory() {
 bool ResultFor(HWND dialog, const char* text, std::string& result) {
     result = text;
     if (!*text || !FindAnsiPair(text, ':', '\\')) return false;
-    const NamedDirectory host{GetState().keePassDir, "%KEEPASSDIR%", "%%KEEPASSDIR%%\\%s"};
+    const NamedDirectory host{GetHostContext().keePassDir, "%KEEPASSDIR%", "%%KEEPASSDIR%%\\%s"};
     // The host directory comes first: a No there leaves the text as it is.
     if (TryDirectory(dialog, text, host, result)) return true;
     std::string databaseDirectory = DatabaseDirectory();

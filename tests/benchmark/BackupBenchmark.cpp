@@ -19,7 +19,8 @@
 
 #include "backup/BackupRun.h"
 #include "backup/Rotation.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
+#include "settings/SettingsRecord.h"
 #include "testhost/FileSystemFaults.h"
 #include "testhost/MessageBoxRecorder.h"
 #include "testhost/PluginLoader.h"
@@ -110,7 +111,7 @@ public:
             // inherits the other's write-back more often.
             double rotation = run % 2 ? timeBareRotation() : 0;
             double start = Now();
-            RunBackup(false, database.c_str(), GetState().prefixOnSave);
+            RunBackup(false, database.c_str(), GetSettings().prefixOnSave);
             double backup = Now() - start;
             if (run % 2 == 0) rotation = timeBareRotation();
             start = Now();
@@ -222,11 +223,12 @@ int main(int argc, char** argv) {
 
     TestHost host(root + "\\KeePass.ini", {});
     MessageBoxRecorder boxes(GetModuleHandleA(nullptr));
-    PluginState& state = GetState();
-    state.hostApi = &host;
-    state.moduleHandle = GetModuleHandleA(nullptr);
-    state.keepXBackups = KeepCount;
-    lstrcpynA(state.prefixOnSave, Prefix, sizeof state.prefixOnSave);
+    HostContext& context = GetHostContext();
+    context.hostApi = &host;
+    context.moduleHandle = GetModuleHandleA(nullptr);
+    SettingsRecord& settings = GetSettings();
+    settings.keepXBackups = KeepCount;
+    lstrcpynA(settings.prefixOnSave, Prefix, sizeof settings.prefixOnSave);
 
     printf("%d runs each, %d destinations, keep count %d\n", runs, Destinations, KeepCount);
     printf("%8s  %12s  %12s  %8s  %14s  %8s\n", "database", "backup run", "CopyFileA", "ratio", "bare rotation",
@@ -243,7 +245,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    state.hostApi = nullptr;
+    context.hostApi = nullptr;
     printf("File-system calls of Quillvane.dll in one backup run, %d destinations, keep count %d, "
            "every generation there:\n", Destinations, KeepCount);
     CountFileSystemCalls(root, false);

@@ -163,11 +163,14 @@ bool DialogControls::IsOpen() const {
 
 bool OptionsDialogDriver::Run(PluginLoader& loader, Script script) {
     Session current{std::move(script)};
+    // A run from inside another's script drives the inner dialog through the
+    // hook already in place, and hands the outer one back as it ends.
+    Session* outer = session;
     session = &current;
-    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchForDialog, nullptr, GetCurrentThreadId());
+    HHOOK hook = outer ? nullptr : SetWindowsHookExA(WH_CALLWNDPROCRET, WatchForDialog, nullptr, GetCurrentThreadId());
     loader.Send(2);
-    UnhookWindowsHookEx(hook);
-    session = nullptr;
+    if (hook) UnhookWindowsHookEx(hook);
+    session = outer;
     dialog_ = current.dialog;
     owner_ = current.owner;
     return dialog_ != nullptr;

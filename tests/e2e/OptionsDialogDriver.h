@@ -54,7 +54,8 @@ public:
 
     // Sends the host's configuration request; `script` runs once the dialog
     // shows.  A script that leaves the dialog open fails and the dialog is
-    // ended for it, so no test hangs.  False when no dialog opened.
+    // ended for it, so no test hangs.  False when no dialog opened.  A script
+    // may run another driver, for a dialog opened while its own is up.
     bool Run(PluginLoader& loader, Script script);
 
     HWND Dialog() const { return dialog_; }

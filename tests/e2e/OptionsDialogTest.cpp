@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,34 @@ TEST_F(OptionsDialogTest, TheRowCountIsTakenAfreshAtEachOpening) {
     EXPECT_EQ(StateOf(DestinationKey(1)), State::NeverStored);
     EXPECT_EQ(StateOf(DestinationKey(2)), State::NeverStored);
     EXPECT_EQ(Stored(DestinationKey(3)), "C");
+}
+
+// The host may open a second dialog from inside a box of the first; each
+// clears on OK only the keys of the rows it listed itself.
+TEST_F(OptionsDialogTest, ADialogOpenedInsideAnotherKeepsEachItsOwnRowCount) {
+    StoreDestinations({"A"});
+    StartPlugin();
+    auto innerOpened = std::make_shared<bool>(false);
+    boxes->onBox = [this, innerOpened](const BoxRecord& box) {
+        if (box.text != NoSelectionText || *innerOpened) return;
+        StoreDestinations({"A", "B", "C", "D"});
+        OptionsDialogDriver inner;
+        *innerOpened = inner.Run(loader, [](DialogControls& dialog) {
+            EXPECT_EQ(dialog.Rows(), (std::vector<std::string>{"A", "B", "C", "D"}));
+            dialog.Click(IDC_CANCEL);
+        });
+    };
+    ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
+        dialog.Click(IDC_REMOVE);
+        dialog.SelectRow(0);
+        dialog.Click(IDC_REMOVE);
+        dialog.Click(IDC_OK);
+    }));
+    ASSERT_TRUE(*innerOpened);
+    EXPECT_EQ(StateOf(DestinationKey(1)), State::NeverStored);
+    EXPECT_EQ(Stored(DestinationKey(2)), "B");
+    EXPECT_EQ(Stored(DestinationKey(3)), "C");
+    EXPECT_EQ(Stored(DestinationKey(4)), "D");
 }
 
 struct KeepCountCase {

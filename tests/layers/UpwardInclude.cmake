@@ -6,10 +6,17 @@
 #   COMPILER  the C++ compiler
 #   SOURCE    the source tree, the layers' folders in it
 #   LAYERS    the layers, lowest first
-#   HEADERS   one header of each layer, in the same order
 #   CHECKS    <layer>=<include folders joined by |>, one a layer
 #   WORK      a folder for the probe files
 set(failures "")
+# The first header of each layer by name stands for the layer.
+set(HEADERS "")
+foreach(layer ${LAYERS})
+    file(GLOB headers RELATIVE ${SOURCE} ${SOURCE}/${layer}/*.h)
+    list(SORT headers)
+    list(GET headers 0 header)
+    list(APPEND HEADERS ${header})
+endforeach()
 function(compile_probe name header)
     set(probe ${WORK}/${name}.cpp)
     file(WRITE ${probe} "#include \"${header}\"\n")

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/LocalisedText.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
 #include "testhost/PluginLoader.h"
 #include "testhost/TestHost.h"
 #include "tests/e2e/BuiltInTexts.h"
@@ -68,15 +68,15 @@ protected:
 
     void SetUp() override {
         ASSERT_FALSE(hostDir.empty()) << "no Quillvane-template.plng beside the test";
-        PluginState& state = GetState();
-        state.moduleHandle = GetModuleHandleA(nullptr);
-        state.hostApi = &host;
+        HostContext& context = GetHostContext();
+        context.moduleHandle = GetModuleHandleA(nullptr);
+        context.hostApi = &host;
         SelectLanguageFile(host.GetLanguageName());
         ASSERT_EQ(std::string(LanguageFilePath()), hostDir + "\\" + TemplateLanguage + "_Quillvane.plng");
     }
 
     void TearDown() override {
-        GetState().hostApi = nullptr;
+        GetHostContext().hostApi = nullptr;
         EXPECT_EQ(host.LiveObjects(), 0);
     }
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "backup/BackupRun.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
+#include "settings/SettingsRecord.h"
 #include "tests/unit/HostedUnitTest.h"
 #include "ui/OptionsDialog.h"
 
@@ -27,7 +28,7 @@ protected:
         CloseHandle(file);
         // A destination whose folder is missing, so the run asks first.
         host.Config().SetText("Quillvane.Destination.1", folder_ + "\\Missing");
-        GetState().keepXBackups = 1;
+        GetSettings().keepXBackups = 1;
     }
 
     void TearDown() override {
@@ -79,7 +80,7 @@ TEST_F(AnnouncedDialogsTest, AQuestionBoxThatFailsIsStillAnnouncedAndEnded) {
 
 TEST_F(AnnouncedDialogsTest, AnOptionsDialogThatCannotBeCreatedSaysSo) {
     // A module without the dialog's resource.
-    GetState().moduleHandle = GetModuleHandleA("kernel32.dll");
+    GetHostContext().moduleHandle = GetModuleHandleA("kernel32.dll");
     EXPECT_EQ(ShowOptionsDialog(nullptr), 0);
     ASSERT_EQ(boxes->Boxes().size(), 1u);
     EXPECT_EQ(boxes->Boxes()[0].text.rfind("The options dialog could not be opened (error ", 0), 0u)

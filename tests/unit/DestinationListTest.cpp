@@ -1,5 +1,5 @@
-// Destination cursors read straight from PluginState and the test host's
-// store, whose read log shows which keys the list asked for.
+// Destination cursors read straight from the settings record and the test
+// host's store, whose read log shows which keys the list asked for.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 
 #include "settings/DestinationList.h"
 #include "host/HostObjects.h"
-#include "host/PluginState.h"
+#include "settings/SettingsRecord.h"
 #include "tests/unit/HostedUnitTest.h"
 
 namespace {
@@ -25,7 +25,7 @@ protected:
     // Options on the host's command line that lock the destinations.
     void LockTo(std::vector<std::string> arguments) {
         host.SetArguments(std::move(arguments));
-        GetState().destLocked = TRUE;
+        GetSettings().destLocked = TRUE;
     }
 
     // One whole enumeration, as the backup run and the options dialog make it.

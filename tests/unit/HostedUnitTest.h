@@ -1,7 +1,7 @@
 // A test of the plug-in's code linked straight in, against the test host.
-// PluginState is static: each test starts from the record's initial values,
-// with this test's host and its own settings file; boxes are answered by the
-// recorder.  The teardown checks that every host object was released.
+// The settings record and the host context are static: each test starts from
+// their initial values, with this test's host and its own settings file;
+// boxes are answered by the recorder.  The teardown checks that every host object was released.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "host/PluginState.h"
+#include "host/HostContext.h"
+#include "settings/SettingsRecord.h"
 #include "testhost/MessageBoxRecorder.h"
 #include "testhost/TestHost.h"
 
@@ -19,18 +20,19 @@ protected:
     HostedUnitTest() : host(TestIniPath(), {}) { host.Config().Clear(); }
 
     void SetUp() override {
-        PluginState& state = GetState();
-        const char* caption = state.caption;
-        state = PluginState{};
-        state.caption = caption;
-        state.moduleHandle = GetModuleHandleA(nullptr);
-        state.hostApi = &host;
+        GetSettings() = SettingsRecord{};
+        HostContext& context = GetHostContext();
+        const char* caption = context.caption;
+        context = HostContext{};
+        context.caption = caption;
+        context.moduleHandle = GetModuleHandleA(nullptr);
+        context.hostApi = &host;
         boxes = std::make_unique<MessageBoxRecorder>(GetModuleHandleA(nullptr));
         ASSERT_TRUE(boxes->Installed());
     }
 
     void TearDown() override {
-        GetState().hostApi = nullptr;
+        GetHostContext().hostApi = nullptr;
         boxes.reset();
         host.Config().Clear();
         EXPECT_EQ(host.LiveObjects(), 0) << "host objects the code under test did not release";

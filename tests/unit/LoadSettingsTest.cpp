@@ -1,14 +1,17 @@
-// LoadSettings linked straight in, so the settings it puts into PluginState
-// can be read directly.  The state is static: each test starts from the
-// record's initial values and the switches off.
+// LoadSettings linked straight in, so the settings it puts into the settings
+// record can be read directly.  The record is static: each test starts from
+// its initial values and the switches off.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "text/AnsiText.h"
-#include "host/PluginState.h"
-#include "plugin/QuillvaneImpl.h"
+#include "host/HostContext.h"
+#include "settings/SettingsRecord.h"
+#include "settings/AbsolutePath.h"
 #include "settings/Settings.h"
 #include "tests/CommandLineCases.h"
 #include "tests/unit/HostedUnitTest.h"
@@ -17,17 +20,17 @@ class LoadSettingsTest : public HostedUnitTest {
 protected:
     void SetUp() override {
         HostedUnitTest::SetUp();
-        CopyCut(state.keePassDir, "C:\\Programs\\KeePass");
-        menuTable[EntryBackupOnSave].state = 0;
-        menuTable[EntryBackupOnOpen].state = 0;
+        CopyCut(GetHostContext().keePassDir, "C:\\Programs\\KeePass");
     }
 
     void Load(std::vector<std::string> arguments = {}) {
         host.SetArguments(std::move(arguments));
-        LoadSettings();
+        LoadSettings(backupOnSave, backupOnOpen);
     }
 
-    PluginState& state = GetState();
+    SettingsRecord& state = GetSettings();
+    DWORD backupOnSave = 0;
+    DWORD backupOnOpen = 0;
 };
 
 TEST_F(LoadSettingsTest, EmptyStoreGivesTheTableDefaults) {
@@ -38,8 +41,8 @@ TEST_F(LoadSettingsTest, EmptyStoreGivesTheTableDefaults) {
     EXPECT_STREQ(state.extPrgPath, "");
     EXPECT_EQ(state.startExtPrg, FALSE);
     EXPECT_EQ(state.showWindow, FALSE);
-    EXPECT_EQ(menuTable[EntryBackupOnSave].state, 1u);
-    EXPECT_EQ(menuTable[EntryBackupOnOpen].state, 0u);
+    EXPECT_EQ(backupOnSave, 1u);
+    EXPECT_EQ(backupOnOpen, 0u);
     EXPECT_FALSE(state.destLocked || state.progLocked || state.cntLocked || state.showLocked || state.prfxoLocked ||
                  state.prfxsLocked);
     EXPECT_TRUE(boxes->Boxes().empty());
@@ -219,7 +222,7 @@ TEST_F(LoadSettingsTest, WithoutStoreToReadSettingsTakeTheTableDefaultsAndOption
     EXPECT_STREQ(state.extPrgPath, "");
     EXPECT_EQ(state.startExtPrg, FALSE);
     EXPECT_EQ(state.showWindow, FALSE);
-    EXPECT_EQ(menuTable[EntryBackupOnSave].state, 1u);
+    EXPECT_EQ(backupOnSave, 1u);
 }
 
 TEST_F(LoadSettingsTest, WithoutCommandLineObjectNothingIsLocked) {
@@ -239,4 +242,33 @@ TEST_F(LoadSettingsTest, WithoutPathUtilitiesNoPathIsTakenButTheOtherOptionsAre)
     EXPECT_EQ(state.keepXBackups, 5);
     EXPECT_EQ(state.showWindow, TRUE);
     EXPECT_TRUE(boxes->Boxes().empty());
+}
+
+// Every option is read, and the host's objects given back, before the first
+// box: a box lets the host run, and an object held across it stays held.
+TEST_F(LoadSettingsTest, EachArgumentBoxShowsWithNoHostObjectHeld) {
+    const std::vector<std::string> arguments{"-quillvane.dest:C:\\a|b", "-quillvane.cnt:7x", "-quillvane.prog:C:\\a|b",
+                                             "-quillvane.show:2"};
+    auto heldAtBox = std::make_shared<std::vector<int>>();
+    boxes->onBox = [this, heldAtBox](const BoxRecord&) { heldAtBox->push_back(host.LiveObjects()); };
+    Load(arguments);
+    EXPECT_EQ(*heldAtBox, std::vector<int>(arguments.size(), 0));
+    ASSERT_EQ(boxes->Boxes().size(), arguments.size());
+    for (size_t i = 0; i < arguments.size(); ++i)
+        EXPECT_EQ(boxes->Boxes()[i].text.rfind("Command line argument \"" + arguments[i] + "\" ", 0), 0u)
+            << boxes->Boxes()[i].text;
+}
+
+// The folder that relative command-line values were typed against is kept in
+// the settings record as loading found it, whatever is current later.
+TEST_F(LoadSettingsTest, TheCommandLineFolderIsTheRecordsFromLoadingOn) {
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, before);
+    std::string typedIn = TempDirectory();
+    ASSERT_TRUE(SetCurrentDirectoryA(typedIn.c_str()));
+    Load();
+    SetCurrentDirectoryA(before);
+    EXPECT_EQ(state.commandLineDirectory, typedIn);
+    EXPECT_EQ(AbsolutePath("Backups", true), typedIn + "\\Backups");
+    EXPECT_EQ(AbsolutePath("Backups", false), "C:\\Programs\\KeePass\\Backups");
 }

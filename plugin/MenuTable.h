@@ -1,5 +1,5 @@
-// The menu the host shows as the plug-in's submenu.  The settings write its
-// two switches, so it sits below them, beside the rest of the plug-in's state.
+// The menu the host shows as the plug-in's submenu.  Its entries 3 and 4 hold
+// the two switches where the host reads them; loading the settings sets them.
 #pragma once
 
 #include "host/HostInterfaces.h"

@@ -1,13 +1,11 @@
-#include "host/AbsolutePath.h"
+#include "settings/AbsolutePath.h"
 
 #include <windows.h>
 
 #include "text/AnsiText.h"
-#include "host/PluginState.h"
+#include "host/HostContext.h"
 
 namespace {
-
-std::string commandLineDirectory;
 
 bool IsDriveLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -27,8 +25,9 @@ std::string CurrentDirectory() {
 
 // A folder that could not be told falls back to the host's program folder.
 std::string BaseDirectory(bool fromCommandLine) {
+    const std::string& commandLineDirectory = GetSettings().commandLineDirectory;
     if (fromCommandLine && !commandLineDirectory.empty()) return commandLineDirectory;
-    return GetState().keePassDir;
+    return GetHostContext().keePassDir;
 }
 
 }  // namespace
@@ -37,8 +36,8 @@ bool IsAbsolutePath(const char* path) {
     return path[0] == '\\' || (IsDriveLetter(path[0]) && path[1] == ':');
 }
 
-void RememberCommandLineDirectory() {
-    commandLineDirectory = CurrentDirectory();
+void RememberCommandLineDirectory(SettingsRecord& settings) {
+    settings.commandLineDirectory = CurrentDirectory();
 }
 
 std::string AbsolutePath(const std::string& path, bool fromCommandLine) {

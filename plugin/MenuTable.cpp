@@ -1,3 +1,3 @@
-#include "host/MenuTable.h"
+#include "plugin/MenuTable.h"
 
 PluginMenuItem menuTable[MenuEntryCount];

@@ -1,0 +1,10 @@
+#include "host/HostContext.h"
+
+HostContext& GetHostContext() {
+    static HostContext context = [] {
+        HostContext initial{};
+        initial.caption = "Quillvane Plugin";
+        return initial;
+    }();
+    return context;
+}

@@ -1,0 +1,6 @@
+#include "settings/SettingsRecord.h"
+
+SettingsRecord& GetSettings() {
+    static SettingsRecord settings{};
+    return settings;
+}
