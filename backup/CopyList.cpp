@@ -43,8 +43,8 @@ std::vector<ListedCopy> ListCopies(const std::vector<FoundFile>& found, const Co
         });
         byName.insert(older, copy);
     }
-    std::vector<ListedCopy> list;
-    for (const Candidate& copy : byName) list.push_back(copy.copy);
+    std::vector<ListedCopy> list(byName.size());
+    std::transform(byName.begin(), byName.end(), list.begin(), [](const Candidate& copy) { return copy.copy; });
     return list;
 }
 
