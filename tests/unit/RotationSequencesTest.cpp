@@ -147,38 +147,47 @@ std::vector<Start> FullAndOneGap(int keepCount) {
     return starts;
 }
 
-void Faulty(Runs& runs, MemoryFolder& folder, CopyOracle& oracle, int keepCount, const Fault& fault,
-            std::vector<std::string>& problems) {
-    bool made = runs.Run(folder, keepCount, fault);
-    std::optional<bool> reported;
-    if (fault.kind != MemoryFolder::Fault::Stop) reported = made;
-    std::vector<std::string> more = oracle.AfterFaultyRun(folder.Files(), runs.Age(), reported);
-    problems.insert(problems.end(), more.begin(), more.end());
-}
+// One sequence of runs on one folder, with the oracle's verdict so far.
+struct Sequence {
+    Sequence(const FolderFiles& start, int keepCount) : oracle(Stem, keepCount, start), keepCount(keepCount) {
+        folder.Put(start);
+    }
 
-void Completing(Runs& runs, MemoryFolder& folder, CopyOracle& oracle, int keepCount,
-                std::vector<std::string>& problems) {
-    bool made = runs.Run(folder, keepCount);
-    std::vector<std::string> more = oracle.AfterCompletedRun(folder.Files(), runs.Age(), made);
-    problems.insert(problems.end(), more.begin(), more.end());
-}
+    void Faulty(const Fault& fault) {
+        bool made = runs.Run(folder, keepCount, fault);
+        std::optional<bool> reported;
+        if (fault.kind != MemoryFolder::Fault::Stop) reported = made;
+        Note(oracle.AfterFaultyRun(folder.Files(), runs.Age(), reported));
+    }
+    void Completing() {
+        bool made = runs.Run(folder, keepCount);
+        Note(oracle.AfterCompletedRun(folder.Files(), runs.Age(), made));
+    }
+    void ChangeKeepCount(int keep) {
+        keepCount = keep;
+        oracle.ChangeKeepCount(keep, folder.Files());
+    }
+    std::vector<Fault> Faults() { return runs.FaultsFrom(folder, keepCount); }
+    void Note(const std::vector<std::string>& more) { problems.insert(problems.end(), more.begin(), more.end()); }
+
+    MemoryFolder folder;
+    CopyOracle oracle;
+    int keepCount;
+    Runs runs;
+    std::vector<std::string> problems;
+};
 
 TEST(RotationSequences, EveryFaultyRunFromEveryStartingFolderLosesNothingTheNextGoodRunKeeps) {
     Verdict verdict;
     for (int keepCount = 1; keepCount <= 6; ++keepCount) {
         for (const Start& start : EveryStartingFolder(keepCount)) {
-            MemoryFolder initial;
-            initial.Put(start.files);
-            Runs planner;
-            for (const Fault& fault : planner.FaultsFrom(initial, keepCount)) {
-                MemoryFolder folder = initial;
-                CopyOracle oracle(Stem, keepCount, start.files);
-                Runs runs;
-                std::vector<std::string> problems;
-                Faulty(runs, folder, oracle, keepCount, fault, problems);
-                Completing(runs, folder, oracle, keepCount, problems);
+            const Sequence initial(start.files, keepCount);
+            for (const Fault& fault : Sequence(initial).Faults()) {
+                Sequence sequence = initial;
+                sequence.Faulty(fault);
+                sequence.Completing();
                 verdict.Count();
-                verdict.Add(problems, start.what + "; " + Describe(fault) + ", then a good run");
+                verdict.Add(sequence.problems, start.what + "; " + Describe(fault) + ", then a good run");
             }
         }
     }
@@ -186,37 +195,27 @@ TEST(RotationSequences, EveryFaultyRunFromEveryStartingFolderLosesNothingTheNext
 }
 
 // The last run fails where the most is to be undone: its rename into generation 0.
-Fault FailingRename(Runs& runs, const MemoryFolder& folder, int keepCount) {
-    std::vector<Fault> faults = runs.FaultsFrom(folder, keepCount);
-    int calls = faults.back().call;
-    int rename = keepCount == 1 ? calls : calls - 1;
-    return {MemoryFolder::Fault::Fail, rename, ERROR_ACCESS_DENIED};
+Fault FailingRename(Sequence& sequence) {
+    int calls = sequence.Faults().back().call;
+    return {MemoryFolder::Fault::Fail, sequence.keepCount == 1 ? calls : calls - 1, ERROR_ACCESS_DENIED};
 }
 
 TEST(RotationSequences, EveryPairOfFaultyRunsLosesNothingTheGoodAndTheFailingRunAfterThemKeep) {
     Verdict verdict;
     for (int keepCount = 1; keepCount <= 5; ++keepCount) {
         for (const Start& start : FullAndOneGap(keepCount)) {
-            MemoryFolder initial;
-            initial.Put(start.files);
-            Runs planner;
-            for (const Fault& first : planner.FaultsFrom(initial, keepCount)) {
-                MemoryFolder afterFirst = initial;
-                CopyOracle oracleAfterFirst(Stem, keepCount, start.files);
-                Runs runsAfterFirst;
-                std::vector<std::string> firstProblems;
-                Faulty(runsAfterFirst, afterFirst, oracleAfterFirst, keepCount, first, firstProblems);
-                for (const Fault& second : runsAfterFirst.FaultsFrom(afterFirst, keepCount)) {
-                    MemoryFolder folder = afterFirst;
-                    CopyOracle oracle = oracleAfterFirst;
-                    Runs runs = runsAfterFirst;
-                    std::vector<std::string> problems = firstProblems;
-                    Faulty(runs, folder, oracle, keepCount, second, problems);
-                    Completing(runs, folder, oracle, keepCount, problems);
-                    Faulty(runs, folder, oracle, keepCount, FailingRename(runs, folder, keepCount), problems);
+            const Sequence initial(start.files, keepCount);
+            for (const Fault& first : Sequence(initial).Faults()) {
+                Sequence afterFirst = initial;
+                afterFirst.Faulty(first);
+                for (const Fault& second : afterFirst.Faults()) {
+                    Sequence sequence = afterFirst;
+                    sequence.Faulty(second);
+                    sequence.Completing();
+                    sequence.Faulty(FailingRename(sequence));
                     verdict.Count();
-                    verdict.Add(problems, start.what + "; " + Describe(first) + ", " + Describe(second) +
-                                              ", a good run and a failing one");
+                    verdict.Add(sequence.problems, start.what + "; " + Describe(first) + ", " + Describe(second) +
+                                                       ", a good run and a failing one");
                 }
             }
         }
@@ -227,26 +226,21 @@ TEST(RotationSequences, EveryPairOfFaultyRunsLosesNothingTheGoodAndTheFailingRun
 TEST(RotationSequences, AKeepCountChangedBetweenAFaultyAndAGoodRunLosesNothing) {
     Verdict verdict;
     const int full = 5;
-    Start start = Folder(full, Full(full), -2, false, "", false);
+    const Start start = Folder(full, Full(full), -2, false, "", false);
     for (int faultyKeep = 1; faultyKeep <= full; ++faultyKeep) {
         for (int goodKeep = 1; goodKeep <= full; ++goodKeep) {
             if (goodKeep == faultyKeep) continue;
-            MemoryFolder initial;
-            initial.Put(start.files);
-            Runs planner;
-            for (const Fault& fault : planner.FaultsFrom(initial, faultyKeep)) {
-                MemoryFolder folder = initial;
-                CopyOracle oracle(Stem, full, start.files);
-                oracle.ChangeKeepCount(faultyKeep, folder.Files());
-                Runs runs;
-                std::vector<std::string> problems;
-                Faulty(runs, folder, oracle, faultyKeep, fault, problems);
-                oracle.ChangeKeepCount(goodKeep, folder.Files());
-                Completing(runs, folder, oracle, goodKeep, problems);
+            Sequence initial(start.files, full);
+            initial.ChangeKeepCount(faultyKeep);
+            for (const Fault& fault : Sequence(initial).Faults()) {
+                Sequence sequence = initial;
+                sequence.Faulty(fault);
+                sequence.ChangeKeepCount(goodKeep);
+                sequence.Completing();
                 verdict.Count();
-                verdict.Add(problems, "a full keep-5 folder, keep " + std::to_string(faultyKeep) + ": " +
-                                          Describe(fault) + ", then keep " + std::to_string(goodKeep) +
-                                          " and a good run");
+                verdict.Add(sequence.problems, "a full keep-5 folder, keep " + std::to_string(faultyKeep) + ": " +
+                                                   Describe(fault) + ", then keep " + std::to_string(goodKeep) +
+                                                   " and a good run");
             }
         }
     }
