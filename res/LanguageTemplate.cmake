@@ -11,6 +11,10 @@ set(content
 ; name is shortened at its last '_' or '-': for the language Deutsch_Schweiz
 ; the file Deutsch_Quillvane.plng is used, for pt-BR the file pt_Quillvane.plng.
 ;
+; Save the file in the system's ANSI code page (for German, Windows-1252) or
+; as UTF-16 (little-endian) with a byte-order mark.  UTF-8 without a
+; byte-order mark shows every character beyond ASCII wrongly.
+;
 ; Each line below replaces one built-in text.  Write a line break as \\n.
 ; A value holds at most 200 characters; a missing or empty value keeps the
 ; English text.  Where the English text holds %s or %d, keep it exactly once

@@ -5,7 +5,10 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
 # fonts-wine is only recommended by Wine; the prefix takes its fonts from it.
-packages=(cmake make g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xauth googletest locales git cppcheck)
+# zip makes the release package and pandoc its HTML guide; unzip is for the
+# package's test.
+packages=(cmake make g++-mingw-w64-i686 wine wine32:i386 fonts-wine xvfb xauth googletest locales git cppcheck
+    zip unzip pandoc)
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Makes dist/Quillvane-<version>.zip: the release Quillvane.dll, the user
-# guide with the pictures it links beside it, and the translators' language
-# template, and nothing else; beside it a copy of the DLL and SHA256SUMS with
-# the digests of both.  Builds the release DLL first; the zip's path is the
-# last line printed.
+# guide (as written, and as HTML made from it with pandoc) with the pictures
+# it links beside it, the translators' language template and BuildInfo.txt,
+# which names the commit, SOURCE_DATE_EPOCH and the tools that made the
+# package; and nothing else.  Beside it a copy of the DLL and of
+# BuildInfo.txt, and SHA256SUMS with the digests of all three.  Builds the
+# release DLL first; the zip's path is the last line printed.
 #
-# The zip's bytes depend only on the sources: every entry in a fixed order,
-# with the permissions 644 and the time of the commit built (or
-# SOURCE_DATE_EPOCH, when set or when there is no git checkout).
+# The zip's bytes depend only on the sources and the tools' versions: every
+# entry in a fixed order, with the permissions 644 and the time of the commit
+# built (or SOURCE_DATE_EPOCH, when set or when there is no git checkout).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
-release_bin=${QV_RELEASE_DIR:-$root/build-release}/bin
+release_build=${QV_RELEASE_DIR:-$root/build-release}
+release_bin=$release_build/bin
 
 dll=$release_bin/Quillvane.dll
 template=$release_bin/Quillvane-template.plng
@@ -30,15 +33,53 @@ source_time() {
     fi
 }
 
+# A line of BuildInfo.txt: a tool's own name for its version, and the Debian
+# package that holds the tool (a command or a file) with that package's
+# version; installing those versions gives the same bytes.
+tool_line() {
+    local label=$1 tool=$2 name=$3 package
+    [ "${tool#/}" != "$tool" ] || tool=$(command -v "$tool") || fail "no $2 here"
+    package=$(dpkg -S "$(readlink -f "$tool")" 2>/dev/null | sed -n '1s/:.*//p')
+    [ -n "$package" ] || fail "no Debian package holds $tool"
+    echo "$label: $name; Debian package $package $(dpkg-query -W -f='${Version}' "$package")"
+}
+
+# What made the package, from the release build's own record of its tools.
+build_information() {
+    local cache=$release_build/CMakeCache.txt compilers compiler windres linker commit changes
+    cached() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
+    compilers=$release_build/CMakeFiles/$(cached CMAKE_CACHE_MAJOR_VERSION).$(cached CMAKE_CACHE_MINOR_VERSION).$(cached CMAKE_CACHE_PATCH_VERSION)
+    compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$compilers/CMakeCXXCompiler.cmake")
+    windres=$(sed -n 's/^set(CMAKE_RC_COMPILER "\(.*\)")$/\1/p' "$compilers/CMakeRCCompiler.cmake")
+    linker=$(cached CMAKE_LINKER)
+    if [ -e "$root/.git" ]; then
+        commit=$(git -C "$root" rev-parse HEAD)
+        if [ -z "$(git -C "$root" status --porcelain)" ]; then
+            changes="none: the sources are the commit's"
+        else
+            changes="the sources differ from the commit (files changed or added)"
+        fi
+    else
+        commit="unknown (not built from a git checkout)"
+        changes="unknown"
+    fi
+    echo "Quillvane $version release package"
+    echo "commit: $commit"
+    echo "changes: $changes"
+    echo "SOURCE_DATE_EPOCH: $stamp ($(date -u -d "@$stamp" '+%Y-%m-%d %H:%M:%S UTC'))"
+    tool_line compiler "$compiler" "$("$compiler" --version | head -n 1)"
+    tool_line binutils "$linker" "$("$linker" --version | head -n 1)"
+    tool_line windres "$windres" "$("$windres" --version | head -n 1)"
+    tool_line runtime "$("$compiler" -print-file-name=crt2.o)" "mingw-w64 start-up code and libraries"
+    tool_line zip zip "$(zip -v | sed -n 's/^This is \(Zip [^ ]*\).*/\1/p')"
+    tool_line pandoc pandoc "$(pandoc --version | head -n 1)"
+}
+
 # The build's own messages go to stderr, so the zip's path stays the last line.
+# It installs what is missing, zip and pandoc among them.
 bash "$here/build-release.sh" >&2
-if ! command -v zip >/dev/null; then
-    as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    echo "package: installing zip" >&2
-    "${as_root[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq zip >/dev/null
-fi
+# The tools' own texts in one language wherever this runs.
+export LC_ALL=C
 
 version=$(sed -n 's/^project(Quillvane VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
@@ -48,7 +89,7 @@ stamp=$(source_time)
 # The guide's pictures at the paths it links them by, so they show when unpacked.
 mapfile -t pictures < <(grep -o '!\[[^]]*\]([^)]*)' "$guide" | sed 's/.*](\(.*\))$/\1/' | LC_ALL=C sort -u)
 # Flat, so that Quillvane.dll unpacks straight into the KeePass folder.
-entries=(Quillvane.dll UserGuide.md Quillvane-template.plng "${pictures[@]}")
+entries=(Quillvane.dll UserGuide.html UserGuide.md Quillvane-template.plng BuildInfo.txt "${pictures[@]}")
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/quillvane-stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
@@ -57,15 +98,21 @@ for picture in "${pictures[@]}"; do
     mkdir -p "$stage/$(dirname "$picture")"
     cp "$(dirname "$guide")/$picture" "$stage/$picture"
 done
+# GitHub's flavour of Markdown, as the guide is written: its contents link
+# the sections by the anchors that flavour gives the headings.  The pictures
+# stay files beside the page, linked as in the guide.
+(cd "$(dirname "$guide")" && pandoc --from=gfm --to=html5 --standalone --metadata=lang=en \
+    --metadata=pagetitle="$(sed -n '1s/^# //p' "$guide")" --output="$stage/UserGuide.html" "$guide")
+build_information >"$stage/BuildInfo.txt"
 (cd "$stage" && chmod 644 "${entries[@]}" && touch -d "@$stamp" "${entries[@]}")
 
 dist=$root/dist
 package=$dist/Quillvane-$version.zip
 mkdir -p "$dist"
-rm -f "$package" "$dist/Quillvane.dll" "$dist/SHA256SUMS"
+rm -f "$package" "$dist/Quillvane.dll" "$dist/BuildInfo.txt" "$dist/SHA256SUMS"
 # The entries' times are written as UTC, whatever the machine's time zone;
 # -X leaves out the owner and the other extra fields, -D directory entries.
 (cd "$stage" && TZ=UTC zip -q -X -D "$package" "${entries[@]}")
-cp "$stage/Quillvane.dll" "$dist/Quillvane.dll"
-(cd "$dist" && sha256sum "$(basename "$package")" Quillvane.dll >SHA256SUMS)
+cp "$stage/Quillvane.dll" "$stage/BuildInfo.txt" "$dist/"
+(cd "$dist" && sha256sum "$(basename "$package")" Quillvane.dll BuildInfo.txt >SHA256SUMS)
 echo "$package"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test under Wine and Xvfb.
+# Installs what is missing, builds, and runs every test, as many at a time as
+# the machine has cores (QV_TEST_JOBS sets another number).  Each entry that
+# starts Wine has a prefix and an X display of its own (tests/isolated.sh).
 # Extra arguments go to ctest (e.g. -R e2e).  The exit code is ctest's.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -11,5 +13,5 @@ bash "$here/wine-setup.sh"
 
 cd "$build"
 status=0
-"$here/xvfb-wine.sh" ctest --output-on-failure -j1 "$@" || status=$?
+ctest --output-on-failure -j"${QV_TEST_JOBS:-$(nproc)}" "$@" || status=$?
 exit $status

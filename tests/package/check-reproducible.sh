@@ -2,7 +2,8 @@
 # The release is reproducible: scripts/package.sh run on two clones of the
 # same sources, in two folders of different length, some seconds apart, the
 # second under another umask, time zone and locale, gives the same bytes:
-# the DLL, the language template, the zip, the DLL beside it and SHA256SUMS.
+# the DLL, the language template, the zip, the DLL and BuildInfo.txt beside
+# it and SHA256SUMS.
 #   check-reproducible.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -48,12 +49,12 @@ sleep 3
 
 version=$(sed -n 's/^project(Quillvane VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 for file in build-release/bin/Quillvane.dll build-release/bin/Quillvane-template.plng \
-    "dist/Quillvane-$version.zip" dist/Quillvane.dll dist/SHA256SUMS; do
+    "dist/Quillvane-$version.zip" dist/Quillvane.dll dist/BuildInfo.txt dist/SHA256SUMS; do
     [ -f "$first/$file" ] || fail "the first build made no $file"
     cmp "$first/$file" "$second/$file" || fail "$file differs between the two builds"
 done
 (cd "$first/dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/SHA256SUMS does not match the files beside it"
 cmp "$first/build-release/bin/Quillvane.dll" "$first/dist/Quillvane.dll" \
     || fail "dist/Quillvane.dll is not the DLL built"
-echo "reproducible: two builds in two folders gave the same DLL, template, zip and SHA256SUMS"
+echo "reproducible: two builds in two folders gave the same DLL, template, zip, BuildInfo.txt and SHA256SUMS"
 cat "$first/dist/SHA256SUMS"

@@ -241,8 +241,10 @@ void RunSurface(const std::string& surface, const SweepBody& body) {
     SetUnhandledExceptionFilter(&ReportCrash);
     std::string root = SweepRoot();
     MakeDirectory(root);
-    int first = Sweep().onlyCase >= 0 ? Sweep().onlyCase : 0;
-    int last = Sweep().onlyCase >= 0 ? Sweep().onlyCase : Sweep().cases - 1;
+    CaseRange range = Sweep().onlyCase >= 0 ? CaseRange{Sweep().onlyCase, Sweep().onlyCase}
+                                            : ShardCases(Sweep().cases, Sweep().shard, Sweep().shards);
+    int first = range.first;
+    int last = range.last;
     loadsInProcess += last - first + 1;
     ASSERT_LE(loadsInProcess, LoadsPerProcess) << "too many cases for one process: run one surface a process "
                                                   "(--gtest_filter) or fewer cases (--cases)";
@@ -268,11 +270,16 @@ void RunSurface(const std::string& surface, const SweepBody& body) {
         ADD_FAILURE() << currentCaseLabel << "\n  " << description << report;
     }
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    printf("sweep: %s: %d cases in %lld ms (seed %llu)%s\n", surface.c_str(), run,
-           static_cast<long long>(elapsed.count()), static_cast<unsigned long long>(Sweep().seed),
+    printf("sweep: %s: %d cases (%d to %d of %d) in %lld ms (seed %llu)%s\n", surface.c_str(), run, first, last,
+           Sweep().cases, static_cast<long long>(elapsed.count()), static_cast<unsigned long long>(Sweep().seed),
            failing >= FailingCasesShown ? ", stopped after the first failing cases" : "");
     fflush(stdout);
     RemoveTree(root);
+}
+
+CaseRange ShardCases(int cases, int shard, int shards) {
+    auto boundary = [&](int k) { return static_cast<int>(static_cast<long long>(cases) * k / shards); };
+    return {boundary(shard - 1), boundary(shard) - 1};
 }
 
 std::string Repeat(const std::string& text, size_t length) {

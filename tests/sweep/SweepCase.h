@@ -24,8 +24,18 @@ struct SweepSettings {
     int cases;       // a surface
     int onlyCase;    // -1: all of them
     std::string dll;
+    int shard;       // this process runs shard `shard` of `shards` (from 1)
+    int shards;
 };
 const SweepSettings& Sweep();
+
+// The cases of a surface that one shard runs: the shards of one count, taken
+// together, run every case from 0 to cases - 1 once, in order.
+struct CaseRange {
+    int first;
+    int last;  // first - 1 when the shard has none
+};
+CaseRange ShardCases(int cases, int shard, int shards);
 
 struct ProgramStart {
     bool verbGiven;

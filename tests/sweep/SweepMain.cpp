@@ -3,6 +3,8 @@
 //   --cases=N   cases a surface
 //   --case=N    only case N of each surface run, to run one failing case again
 //   --dll=PATH  the DLL swept, beside this program unless the path is absolute
+//   --shard=K/N only the K-th of N equal runs of consecutive cases of each
+//               surface (K from 1), so that N processes share a surface
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,7 +18,7 @@ namespace {
 constexpr uint64_t DefaultSeed = 20261222;
 constexpr int DefaultCases = 1000;
 
-SweepSettings settings{DefaultSeed, DefaultCases, -1, ""};
+SweepSettings settings{DefaultSeed, DefaultCases, -1, "", 1, 1};
 
 const char* OptionValue(const char* argument, const char* name) {
     size_t length = strlen(name);
@@ -34,6 +36,12 @@ bool ParseOptions(int argc, char** argv) {
             settings.onlyCase = atoi(only);
         } else if (const char* dll = OptionValue(argv[i], "--dll=")) {
             settings.dll = strchr(dll, ':') ? dll : BesideExecutable(dll);
+        } else if (const char* shard = OptionValue(argv[i], "--shard=")) {
+            if (sscanf(shard, "%d/%d", &settings.shard, &settings.shards) != 2 || settings.shards < 1 ||
+                settings.shard < 1 || settings.shard > settings.shards) {
+                fprintf(stderr, "sweep: --shard=%s is not K/N with K from 1 to N\n", shard);
+                return false;
+            }
         } else {
             fprintf(stderr, "sweep: unknown option %s\n", argv[i]);
             return false;
@@ -67,8 +75,9 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (!ParseOptions(argc, argv)) return 2;
     KeepImportsLoaded(settings.dll);
-    printf("sweep: seed %llu, %d cases a surface, code page %u, DLL %s\n",
-           static_cast<unsigned long long>(settings.seed), settings.cases, GetACP(), settings.dll.c_str());
+    printf("sweep: seed %llu, %d cases a surface, shard %d of %d, code page %u, DLL %s\n",
+           static_cast<unsigned long long>(settings.seed), settings.cases, settings.shard, settings.shards, GetACP(),
+           settings.dll.c_str());
     fflush(stdout);
     return RUN_ALL_TESTS();
 }
