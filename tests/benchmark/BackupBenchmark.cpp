@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backup/BackupRun.h"
+#include "backup/CopyNames.h"
 #include "backup/Rotation.h"
 #include "host/HostContext.h"
 #include "settings/SettingsRecord.h"
@@ -72,19 +73,32 @@ std::string FillDestination(TestHost& host, const std::string& root, int number,
     return FillFolder(destination, database);
 }
 
-// The safe rotation with nothing but its calls: the copy under a temporary
-// name, flushed to disk, the oldest set aside, the others moved up, the copy
+void Look(const std::string& pattern) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+// The safe rotation with nothing but the calls the run makes in a full
+// folder, under the run's names: a look for what a stopped run left under
+// its own names and one under the former version's, the copy under the
+// temporary name, a look at its attributes, its flush, the oldest set aside
+// under the name that carries its number, the others moved up, the copy
 // named generation 0, the set-aside oldest dropped.
 void BareRotation(const std::string& database, const std::string& base) {
-    std::string temporary = base + "new.tmp", setAside = base + "old.tmp";
+    const CopyNames names(base);
+    std::string temporary = names.Temporary(), setAside = names.SetAside(KeepCount - 1);
+    Look(names.OwnNames());
+    Look(names.FormerNames());
     CopyFileA(database.c_str(), temporary.c_str(), FALSE);
-    HANDLE copy = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    GetFileAttributesA(temporary.c_str());
+    HANDLE copy = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     FlushFileBuffers(copy);
     CloseHandle(copy);
-    MoveFileA(GenerationName(base.c_str(), KeepCount - 1).c_str(), setAside.c_str());
-    for (int n = KeepCount - 2; n >= 0; --n)
-        MoveFileA(GenerationName(base.c_str(), n).c_str(), GenerationName(base.c_str(), n + 1).c_str());
-    MoveFileExA(temporary.c_str(), GenerationName(base.c_str(), 0).c_str(), MOVEFILE_WRITE_THROUGH);
+    MoveFileA(names.Generation(KeepCount - 1).c_str(), setAside.c_str());
+    for (int n = KeepCount - 2; n >= 0; --n) MoveFileA(names.Generation(n).c_str(), names.Generation(n + 1).c_str());
+    MoveFileExA(temporary.c_str(), names.Generation(0).c_str(), MOVEFILE_WRITE_THROUGH);
     DeleteFileA(setAside.c_str());
 }
 
@@ -132,13 +146,16 @@ private:
     TestHost& host_;
 };
 
-// The fewest calls the scheme needs per destination: the copy, one look at
-// its attributes, its flush (open, flush, close), one rename per kept
+// The fewest calls the scheme needs per destination: one look for a
+// set-aside copy under the run's own names and one under the former
+// version's (a changed keep count or a former version can leave one that no
+// move runs into; each look is one call when it finds nothing), the copy, one
+// look at its attributes, its flush (open, flush, close), one rename per kept
 // generation (the oldest set aside, the others moved up), the final rename
 // and the delete of the set-aside oldest; one more to clear a read-only
 // attribute.
 int MinimumCalls(bool readOnly) {
-    return 1 + 1 + 3 + KeepCount + 1 + 1 + (readOnly ? 1 : 0);
+    return 2 + 1 + 1 + 3 + KeepCount + 1 + 1 + (readOnly ? 1 : 0);
 }
 
 // Two runs on demand through the real DLL; the second, in the steady state, is counted.

@@ -1,10 +1,11 @@
 // The scripted host killed at random moments while it backs a 50 MiB database
-// up into three destinations with keep count 5.  After each kill every
-// generation but the oldest is still there byte for byte, under its own
-// number or one higher, and generation 0 is either the old one or a complete
-// copy; the next run then finishes normally and leaves exactly the database
-// as generation 0 and then the newest copies the kill left, in age order, with
-// no gap and nothing beside them.  The seed and the number of kills are printed and can be set
+// up into three destinations with keep count 5, each destination judged by
+// the copy oracle: after each kill, as after a stopped run, every copy the
+// next good run should keep is still there byte for byte under some name, and
+// no generation name holds a torn copy; the database then changes and the
+// next run finishes normally and leaves exactly its copy as generation 0 and
+// then the newest copies the kill left, in age order, with no gap and nothing
+// beside them.  The seed and the number of kills are printed and can be set
 // (QV_CRASH_SEED, QV_CRASH_KILLS), so every failure can be run again;
 // QV_CRASH_DIR picks the folder (a tmpfs, say) instead of the temporary one.
 //
@@ -38,6 +39,7 @@ constexpr int DestinationCount = 3;
 constexpr int KeepCount = 5;
 constexpr size_t DatabaseSize = 50u << 20;
 constexpr size_t GenerationSize = 64u << 10;
+constexpr size_t HeadSize = 4096;
 constexpr unsigned long DefaultSeed = 5150;
 constexpr unsigned long DefaultKills = 50;
 constexpr int CalibrationRuns = 3;
@@ -157,6 +159,8 @@ protected:
         RemoveTree(work_);
         MakeDirectory(work_);
         database_ = RandomBytes(seed_, DatabaseSize);
+        nextHead_ = database_.substr(0, HeadSize);
+        for (char& byte : nextHead_) byte = static_cast<char>(~byte);
         WriteFile(InWork(DatabaseName), database_);
         for (int d = 0; d < DestinationCount; ++d) MakeDirectory(Destination(d));
     }
@@ -194,10 +198,24 @@ protected:
         }
     }
 
+    // The database as the killed run or as the next run backs it up: the
+    // next run's differs in its first bytes.
+    void WriteDatabase(bool forTheNextRun) const {
+        FILE* file = fopen(InWork(DatabaseName).c_str(), "r+b");
+        ASSERT_NE(file, nullptr) << "the database cannot be opened";
+        const std::string& head = forTheNextRun ? nextHead_ : database_;
+        size_t written = fwrite(head.data(), 1, nextHead_.size(), file);
+        EXPECT_EQ(fclose(file), 0);
+        ASSERT_EQ(written, nextHead_.size());
+    }
+
     Held Recognise(int d, const std::string& path, size_t size) const {
         if (size != DatabaseSize && size != GenerationSize) return Held::Garbage();
         std::string content = ReadFile(path);
-        if (content == database_) return Held::TheDatabase();
+        if (content == database_) return Held::KilledRuns();
+        if (content.size() == DatabaseSize && content.compare(0, nextHead_.size(), nextHead_) == 0 &&
+            content.compare(nextHead_.size(), std::string::npos, database_, nextHead_.size(), std::string::npos) == 0)
+            return Held::NextRuns();
         for (int n = 0; n < KeepCount; ++n)
             if (content == OldContent(d, n)) return Held::Old(n);
         return Held::Garbage();
@@ -284,9 +302,17 @@ protected:
         ASSERT_GT(calibration.rotationDuration, 0) << "no rotation was ever seen under way";
     }
 
-    // Kills a run as aimed and checks what it left, kept in `afterKill` for
-    // each destination; returns where the kill landed.
-    KillMoment KillAndCheck(int index, const KillAim& aim, bool& hostHadEnded, std::vector<FolderState>& afterKill) {
+    // What a killed run left in each destination, and the oracle that judged it.
+    struct AfterKill {
+        std::vector<FolderState> folders;
+        std::vector<CopyOracle> oracles;
+        KillMoment moment = KillMoment::BeforeFirstCopy;
+    };
+
+    // Kills a run as aimed and has the oracle judge what it left, as after a
+    // run stopped without a report.
+    void KillAndCheck(int index, const KillAim& aim, bool& hostHadEnded, AfterKill& afterKill) {
+        ASSERT_NO_FATAL_FAILURE(WriteDatabase(false));
         PrepareGenerations();
         HostProcess host(HostArguments());
         EXPECT_TRUE(host.WaitForLine(StartLine(), RunTimeoutMs)) << "kill " << index << ": the run did not start\n"
@@ -298,30 +324,35 @@ protected:
         WaitUntil(from + aim.delay);
         hostHadEnded = !host.Kill();
         std::vector<Phase> phases;
-        afterKill.clear();
         for (int d = 0; d < DestinationCount; ++d) {
             FolderState folder = StateOf(d);
-            afterKill.push_back(folder);
+            afterKill.folders.push_back(folder);
+            afterKill.oracles.push_back(OracleBeforeTheRun(generations));
             phases.push_back(PhaseOf(folder, generations));
-            std::vector<std::string> faults = FaultsAfterKill(folder, generations);
+            std::vector<std::string> faults =
+                afterKill.oracles.back().AfterFaultyRun(AsCopies(folder), KilledRunsAge, std::nullopt);
             EXPECT_TRUE(faults.empty()) << "kill " << index << " (" << Describe(aim) << "), destination #" << d
                                         << ":\n"
                                         << Lines(faults) << "  the folder:\n"
                                         << Describe(folder);
         }
-        return MomentOf(phases);
+        afterKill.moment = MomentOf(phases);
     }
 
-    void RecoverAndCheck(int index, const std::vector<FolderState>& afterKill) {
+    // The next run, of a changed database, judged as a completed run.
+    void RecoverAndCheck(int index, AfterKill& afterKill) {
+        ASSERT_NO_FATAL_FAILURE(WriteDatabase(true));
         HostProcess host(HostArguments());
         std::string what = "the run after kill " + std::to_string(index);
         ASSERT_NO_FATAL_FAILURE(RunToTheEnd(what, host));
+        bool reportedSuccess = host.ArrivalOf(SuccessLine()) >= 0;
         for (int d = 0; d < DestinationCount; ++d) {
             FolderState folder = StateOf(d);
-            std::vector<std::string> faults = FaultsAfterRecovery(afterKill[d], folder, generations);
+            std::vector<std::string> faults =
+                afterKill.oracles[d].AfterCompletedRun(AsCopies(folder), NextRunsAge, reportedSuccess);
             EXPECT_TRUE(faults.empty()) << what << ", destination #" << d << ":\n"
                                         << Lines(faults) << "  the folder after the kill:\n"
-                                        << Describe(afterKill[d]) << "  the folder now:\n"
+                                        << Describe(afterKill.folders[d]) << "  the folder now:\n"
                                         << Describe(folder);
         }
     }
@@ -330,6 +361,7 @@ protected:
     unsigned long kills_ = 0;
     std::string work_;
     std::string database_;
+    std::string nextHead_;
 };
 
 // How many kills of each aim landed where.
@@ -375,10 +407,10 @@ TEST_F(CrashConsistency, KilledRunsKeepEveryGenerationAndTheNextRunFinishesClean
     std::vector<KillAim> aims = AimKills(seed_, kills_, calibration);
     for (size_t index = 0; index < aims.size(); ++index) {
         bool ended = false;
-        std::vector<FolderState> afterKill;
-        KillMoment moment = KillAndCheck(static_cast<int>(index), aims[index], ended, afterKill);
-        landed.Add(aims[index], moment, ended);
-        printf("kill %2zu, %s: %s%s\n", index, Describe(aims[index]).c_str(), Describe(moment),
+        AfterKill afterKill;
+        ASSERT_NO_FATAL_FAILURE(KillAndCheck(static_cast<int>(index), aims[index], ended, afterKill));
+        landed.Add(aims[index], afterKill.moment, ended);
+        printf("kill %2zu, %s: %s%s\n", index, Describe(aims[index]).c_str(), Describe(afterKill.moment),
                ended ? " (the host had ended)" : "");
         fflush(stdout);
         ASSERT_NO_FATAL_FAILURE(RecoverAndCheck(static_cast<int>(index), afterKill));

@@ -1,20 +1,26 @@
-// What a destination's folder may hold after the backup run was killed at an
-// arbitrary moment, and after the next run, which must have mended it.  The
-// rules work on what each file was found to hold, so they can be tried on
-// folders made up by hand as well as on real ones.
+// What a destination's folder holds after the backup run was killed at an
+// arbitrary moment, and after the next run, read as the copy oracle reads a
+// folder: every file by what it holds, the copies by their ages.  The oracle
+// judges; this part only recognises contents and tells how far a killed run
+// got, so it can be tried on folders made up by hand as well as on real ones.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-// The content of one file, as recognised by comparing all of its bytes.
-struct Held {
-    enum Kind { Database, OldGeneration, Unknown };
-    Kind kind;
-    int generation;  // for OldGeneration: the number it had before the run
+#include "tests/oracle/CopyOracle.h"
 
-    static Held TheDatabase() { return {Database, -1}; }
+// The content of one file, as recognised by comparing all of its bytes.  The
+// database changes between the killed run and the next one, so each run's
+// copy is told from the other's.
+struct Held {
+    enum Kind { KilledRunsCopy, NextRunsCopy, OldGeneration, Unknown };
+    Kind kind;
+    int generation;  // for OldGeneration: the number it had before the killed run
+
+    static Held KilledRuns() { return {KilledRunsCopy, -1}; }
+    static Held NextRuns() { return {NextRunsCopy, -1}; }
     static Held Old(int generation) { return {OldGeneration, generation}; }
     static Held Garbage() { return {Unknown, -1}; }
     bool operator==(const Held& other) const { return kind == other.kind && generation == other.generation; }
@@ -25,26 +31,24 @@ std::string Describe(const Held& held);
 // File name (without the folder) -> what it holds.
 using FolderState = std::map<std::string, Held>;
 
-// The generations of one destination: names are stem + number, and the run
-// found generations 0 .. keepCount-1, generation k holding Held::Old(k).
+// The generations of one destination: names are stem + number, and the
+// killed run found generations 0 .. keepCount-1, generation k holding Held::Old(k).
 struct GenerationSet {
     std::string stem;
     int keepCount;
 };
 
-// Problems with a folder right after the run was killed; empty when it is
-// sound: every old generation but the oldest is still under its own number or
-// one higher, no generation name holds anything but an old generation or (for
-// 0) a complete copy, and no generation beyond the keep count appeared.
-// Temporary files are allowed here.
-std::vector<std::string> FaultsAfterKill(const FolderState& folder, const GenerationSet& set);
+// The ages the oracle reads: generation k before the killed run is the copy
+// of age k, the killed run's copy is newer than all of them, the next run's
+// newer still.
+constexpr int KilledRunsAge = -1;
+constexpr int NextRunsAge = -2;
 
-// Problems with a folder after the next, complete run, which must hold
-// exactly generation 0 = the database and then the newest copies the killed
-// run left (`afterKill`), in age order, up to the keep count: no gap, nothing
-// else beside them.
-std::vector<std::string> FaultsAfterRecovery(const FolderState& afterKill, const FolderState& folder,
-                                             const GenerationSet& set);
+// The folder as the oracle reads it; a file that is no copy (an unfinished
+// one, a folder) holds a content that names no age.
+FolderFiles AsCopies(const FolderState& folder);
+// The oracle for a destination as the killed run found it.
+CopyOracle OracleBeforeTheRun(const GenerationSet& set);
 
 // How far the killed run got in one destination.
 enum class Phase {

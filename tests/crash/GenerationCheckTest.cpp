@@ -1,7 +1,10 @@
-// The rules of the crash-consistency check on folders made up by hand: each
-// state a killed run can leave behind, and each way it could have gone wrong.
+// The crash-consistency check on folders made up by hand: the reading of each
+// state a killed run can leave behind, and the oracle's verdict on it and on
+// what the next run makes of it, for sound folders and for each way a run
+// could have gone wrong.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "tests/crash/GenerationCheck.h"
@@ -9,127 +12,142 @@
 namespace {
 
 const GenerationSet set{"Backup_of_Passwords.kdb-", 5};
+// The run's own names: the base name with "~" for its closing "-".
+const std::string OwnRoot = "Backup_of_Passwords.kdb";
 
-// "0=o0 1=o1 new=db old=o4 x=?": a number names that generation, any other
-// word the stem followed by it; "db" is the database, "oN" old generation N,
-// "?" anything else (an unfinished or foreign copy).
+// "0=o0 1=o1 ~=db ~4=o4 x=?": a number names that
+// generation, a word from "~" on the run's own name, any other word the stem
+// followed by it; "db" is the killed run's copy, "next" the next run's, "oN"
+// old generation N, "?" anything else (an unfinished or foreign copy).
 FolderState Folder(const std::string& description) {
     FolderState folder;
     std::istringstream words(description);
     for (std::string word; words >> word;) {
         size_t equals = word.find('=');
-        std::string what = word.substr(equals + 1);
-        Held held = what == "db" ? Held::TheDatabase()
+        std::string name = word.substr(0, equals), what = word.substr(equals + 1);
+        Held held = what == "db"     ? Held::KilledRuns()
+                    : what == "next" ? Held::NextRuns()
                     : what[0] == 'o' ? Held::Old(std::stoi(what.substr(1)))
                                      : Held::Garbage();
-        folder[set.stem + word.substr(0, equals)] = held;
+        folder[name[0] == '~' ? OwnRoot + name : set.stem + name] = held;
     }
     return folder;
 }
 
-struct StateCase {
+std::string Lines(const std::vector<std::string>& problems) {
+    std::string text;
+    for (const std::string& problem : problems) text += "\n" + problem;
+    return text;
+}
+
+// Empty `expected`: the oracle finds nothing; otherwise one of its problems contains it.
+void ExpectVerdict(const std::vector<std::string>& problems, const std::string& expected) {
+    if (expected.empty()) {
+        EXPECT_TRUE(problems.empty()) << Lines(problems);
+        return;
+    }
+    bool found = false;
+    for (const std::string& problem : problems) found = found || problem.find(expected) != std::string::npos;
+    EXPECT_TRUE(found) << "expected \"" << expected << "\" among:" << Lines(problems);
+}
+
+TEST(CopiesRead, AsTheOracleReadsThem) {
+    FolderFiles read = AsCopies(Folder("0=next 1=db 2=o0 ~=? ~4=o4"));
+    EXPECT_EQ(read.at(set.stem + "0"), CopyOfAge(NextRunsAge));
+    EXPECT_EQ(read.at(set.stem + "1"), CopyOfAge(KilledRunsAge));
+    EXPECT_EQ(read.at(set.stem + "2"), CopyOfAge(0));
+    EXPECT_EQ(read.at(OwnRoot + "~4"), CopyOfAge(4));
+    EXPECT_EQ(AgeOf(read.at(OwnRoot + "~")), std::nullopt);
+}
+
+struct KillCase {
     const char* what;
-    const char* folder;
-    std::vector<std::string> faults;
+    const char* afterKill;
+    const char* problem;  // "" when sound
 };
 
-void PrintTo(const StateCase& c, std::ostream* out) {
-    *out << c.what << ": " << c.folder;
+void PrintTo(const KillCase& c, std::ostream* out) {
+    *out << c.what << ": " << c.afterKill;
 }
 
-std::string Name(const std::string& suffix) {
-    return set.stem + suffix;
-}
+class FolderAfterKill : public ::testing::TestWithParam<KillCase> {};
 
-class FolderAfterKill : public ::testing::TestWithParam<StateCase> {};
-
-TEST_P(FolderAfterKill, KeepsEveryGenerationButTheOldestUnderItsNumberOrOneHigher) {
-    EXPECT_EQ(FaultsAfterKill(Folder(GetParam().folder), set), GetParam().faults);
+TEST_P(FolderAfterKill, IsSoundWhenItStillHoldsEveryCopyTheNextRunKeeps) {
+    CopyOracle oracle = OracleBeforeTheRun(set);
+    ExpectVerdict(oracle.AfterFaultyRun(AsCopies(Folder(GetParam().afterKill)), KilledRunsAge, std::nullopt),
+                  GetParam().problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, FolderAfterKill,
     ::testing::Values(
-        StateCase{"untouched", "0=o0 1=o1 2=o2 3=o3 4=o4", {}},
-        StateCase{"a copy under way", "0=o0 1=o1 2=o2 3=o3 4=o4 new=?", {}},
-        StateCase{"the oldest set aside", "0=o0 1=o1 2=o2 3=o3 old=o4 new=db", {}},
-        StateCase{"half rotated, a gap in the middle", "0=o0 1=o1 3=o2 4=o3 old=o4 new=db", {}},
-        StateCase{"rotated, not yet renamed", "1=o0 2=o1 3=o2 4=o3 new=db", {}},
-        StateCase{"the oldest deleted", "0=o0 1=o1 2=o2 3=o3", {}},
-        StateCase{"complete", "0=db 1=o0 2=o1 3=o2 4=o3", {}},
-        StateCase{"generation 0 cut off mid-copy",
-                  "0=? 1=o0 2=o1 3=o2 4=o3",
-                  {Name("0") + " holds neither the database nor an old generation, which does not belong there"}},
-        StateCase{"generation 0 cut off in place, nothing rotated",
-                  "0=? 1=o1 2=o2 3=o3 4=o4",
-                  {"old generation 0 is lost: neither " + Name("0") + " nor " + Name("1") + " holds it",
-                   Name("0") + " holds neither the database nor an old generation, which does not belong there"}},
-        StateCase{"a generation gone", "0=o0 1=o1 3=o3 4=o4",
-                  {"old generation 2 is lost: neither " + Name("2") + " nor " + Name("3") + " holds it"}},
-        StateCase{"a generation moved up by two",
-                  "1=o1 2=o0 3=o2 4=o3",
-                  {"old generation 0 is lost: neither " + Name("0") + " nor " + Name("1") + " holds it",
-                   Name("2") + " holds old generation 0, which does not belong there"}},
-        StateCase{"a generation moved down", "0=o1 1=o1 2=o2 3=o3 4=o4",
-                  {"old generation 0 is lost: neither " + Name("0") + " nor " + Name("1") + " holds it",
-                   Name("0") + " holds old generation 1, which does not belong there"}},
-        StateCase{"the database under an older number", "0=o0 1=db 2=o1 3=o2 4=o3",
-                  {Name("1") + " holds a complete copy of the database, which does not belong there"}},
-        StateCase{"a generation beyond the keep count", "1=o0 2=o1 3=o2 4=o3 5=o4",
-                  {Name("5") + " appeared beyond the keep count of 5"}}));
+        KillCase{"untouched", "0=o0 1=o1 2=o2 3=o3 4=o4", ""},
+        KillCase{"a copy under way", "0=o0 1=o1 2=o2 3=o3 4=o4 ~=?", ""},
+        KillCase{"the oldest set aside", "0=o0 1=o1 2=o2 3=o3 ~4=o4 ~=db", ""},
+        KillCase{"half rotated, a gap in the middle", "0=o0 1=o1 3=o2 4=o3 ~4=o4 ~=db", ""},
+        KillCase{"rotated, not yet renamed", "1=o0 2=o1 3=o2 4=o3 ~4=o4 ~=db", ""},
+        KillCase{"renamed, the oldest still set aside", "0=db 1=o0 2=o1 3=o2 4=o3 ~4=o4", ""},
+        KillCase{"complete", "0=db 1=o0 2=o1 3=o2 4=o3", ""},
+        KillCase{"the oldest deleted before the copy was generation 0", "0=o0 1=o1 2=o2 3=o3 ~=db",
+                 "the copy of age 4 was lost"},
+        KillCase{"a generation gone", "0=o0 1=o1 3=o3 4=o4", "the copy of age 2 was lost"},
+        KillCase{"a generation replaced by a move", "0=o0 1=o1 2=o1 3=o3 4=o4 ~=db", "the copy of age 2 was lost"},
+        KillCase{"generation 0 torn in place", "0=? 1=o1 2=o2 3=o3 4=o4", "the copy of age 0 was lost"},
+        KillCase{"generation 0 torn after the rotation", "0=? 1=o0 2=o1 3=o2 4=o3 ~4=o4",
+                 "Backup_of_Passwords.kdb-0 holds no complete copy"}));
 
-struct RecoveryCase {
+struct NextRunCase {
     const char* what;
     const char* afterKill;
-    const char* folder;
-    std::vector<std::string> faults;
+    const char* afterNextRun;
+    const char* problem;  // "" when sound
 };
 
-void PrintTo(const RecoveryCase& c, std::ostream* out) {
-    *out << c.what << ": " << c.afterKill << " -> " << c.folder;
+void PrintTo(const NextRunCase& c, std::ostream* out) {
+    *out << c.what << ": " << c.afterKill << " -> " << c.afterNextRun;
 }
 
 // Where kills land: before the rotation, half-way through it, before the
-// rename, before the set-aside copy was deleted, after the run.
-const char BeforeTheRotation[] = "0=o0 1=o1 2=o2 3=o3 4=o4 new=?";
-const char HalfRotated[] = "0=o0 1=o1 3=o2 4=o3 old=o4 new=db";
-const char BeforeTheRename[] = "1=o0 2=o1 3=o2 4=o3 old=o4 new=db";
-const char BeforeTheDelete[] = "0=db 1=o0 2=o1 3=o2 4=o3 old=o4";
-const char AfterTheRun[] = "0=db 1=o0 2=o1 3=o2 4=o3";
+// rename, before the set-aside copy was deleted.
+const char BeforeTheRotation[] = "0=o0 1=o1 2=o2 3=o3 4=o4 ~=?";
+const char HalfRotated[] = "0=o0 1=o1 3=o2 4=o3 ~4=o4 ~=db";
+const char BeforeTheRename[] = "1=o0 2=o1 3=o2 4=o3 ~4=o4 ~=db";
+const char BeforeTheDelete[] = "0=db 1=o0 2=o1 3=o2 4=o3 ~4=o4";
+const char Rotated[] = "0=next 1=o0 2=o1 3=o2 4=o3";
+const char NotTheNewest[] = "after the completed run the folder holds";
 
-class FolderAfterRecovery : public ::testing::TestWithParam<RecoveryCase> {};
+class FolderAfterTheNextRun : public ::testing::TestWithParam<NextRunCase> {};
 
-TEST_P(FolderAfterRecovery, HoldsTheDatabaseAndThenExactlyTheNewestCopiesInAgeOrder) {
-    EXPECT_EQ(FaultsAfterRecovery(Folder(GetParam().afterKill), Folder(GetParam().folder), set), GetParam().faults);
+TEST_P(FolderAfterTheNextRun, HoldsExactlyTheNewestCopiesInAgeOrder) {
+    CopyOracle oracle = OracleBeforeTheRun(set);
+    ASSERT_EQ(oracle.AfterFaultyRun(AsCopies(Folder(GetParam().afterKill)), KilledRunsAge, std::nullopt),
+              std::vector<std::string>{});
+    ExpectVerdict(oracle.AfterCompletedRun(AsCopies(Folder(GetParam().afterNextRun)), NextRunsAge, true),
+                  GetParam().problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    States, FolderAfterRecovery,
+    States, FolderAfterTheNextRun,
     ::testing::Values(
-        RecoveryCase{"after a kill before the rotation", BeforeTheRotation, "0=db 1=o0 2=o1 3=o2 4=o3", {}},
-        RecoveryCase{"after a kill mid-rotation", HalfRotated, "0=db 1=o0 2=o1 3=o2 4=o3", {}},
-        RecoveryCase{"after a kill before the rename", BeforeTheRename, "0=db 1=o0 2=o1 3=o2 4=o3", {}},
-        RecoveryCase{"after a kill before the delete", BeforeTheDelete, "0=db 1=db 2=o0 3=o1 4=o2", {}},
-        RecoveryCase{"after a killed run that had finished", AfterTheRun, "0=db 1=db 2=o0 3=o1 4=o2", {}},
-        RecoveryCase{"the killed run's copy left", BeforeTheRotation, "0=db 1=o0 2=o1 3=o2 4=o3 new=db",
-                     {Name("new") + " is left beside the generations"}},
-        RecoveryCase{"an old generation set aside and left", HalfRotated, "0=db 1=o0 2=o1 3=o2 4=o3 old=o4",
-                     {Name("old") + " is left beside the generations"}},
-        RecoveryCase{"no generation 0", BeforeTheRotation, "1=o0 2=o1 3=o2 4=o3",
-                     {Name("0") + " is missing: it should hold a complete copy of the database"}},
-        RecoveryCase{"generation 0 cut off", BeforeTheRotation, "0=? 1=o0 2=o1 3=o2 4=o3",
-                     {Name("0") + " holds neither the database nor an old generation instead of a complete copy of "
-                                  "the database"}},
-        RecoveryCase{"a generation dropped to fill no gap", HalfRotated, "0=db 1=o0 2=o1 4=o2",
-                     {Name("3") + " is missing: it should hold old generation 2",
-                      Name("4") + " holds old generation 2 instead of old generation 3"}},
-        RecoveryCase{"the killed run's copy dropped", BeforeTheDelete, "0=db 1=o0 2=o1 3=o2 4=o3",
-                     {Name("1") + " holds old generation 0 instead of a complete copy of the database",
-                      Name("2") + " holds old generation 1 instead of old generation 0",
-                      Name("3") + " holds old generation 2 instead of old generation 1",
-                      Name("4") + " holds old generation 3 instead of old generation 2"}},
-        RecoveryCase{"a generation beyond the keep count", AfterTheRun, "0=db 1=db 2=o0 3=o1 4=o2 5=o3",
-                     {Name("5") + " holds old generation 3, which is not among the newest copies"}}));
+        NextRunCase{"after a kill before the rotation", BeforeTheRotation, Rotated, ""},
+        NextRunCase{"after a kill mid-rotation", HalfRotated, Rotated, ""},
+        NextRunCase{"after a kill before the rename", BeforeTheRename, Rotated, ""},
+        NextRunCase{"after a kill before the delete", BeforeTheDelete, "0=next 1=db 2=o0 3=o1 4=o2", ""},
+        NextRunCase{"the killed run's copy left", BeforeTheRotation, "0=next 1=o0 2=o1 3=o2 4=o3 ~=?", NotTheNewest},
+        NextRunCase{"an old generation set aside and left", HalfRotated, "0=next 1=o0 2=o1 3=o2 4=o3 ~4=o4",
+                    NotTheNewest},
+        NextRunCase{"no generation 0", BeforeTheRotation, "1=o0 2=o1 3=o2 4=o3", NotTheNewest},
+        NextRunCase{"generation 0 torn", BeforeTheRotation, "0=? 1=o0 2=o1 3=o2 4=o3", NotTheNewest},
+        NextRunCase{"a generation dropped to fill no gap", HalfRotated, "0=next 1=o0 2=o1 4=o2", NotTheNewest},
+        NextRunCase{"the killed run's copy dropped", BeforeTheDelete, Rotated, NotTheNewest},
+        NextRunCase{"a generation beyond the keep count", BeforeTheDelete, "0=next 1=db 2=o0 3=o1 4=o2 5=o3",
+                    NotTheNewest}));
+
+TEST(FolderAfterTheNextRun, IsFaultyWhenTheRunReportedAFailure) {
+    CopyOracle oracle = OracleBeforeTheRun(set);
+    ExpectVerdict(oracle.AfterCompletedRun(AsCopies(Folder(Rotated)), NextRunsAge, false),
+                  "the completed run reported a failure");
+}
 
 struct PhaseCase {
     const char* what;
@@ -150,11 +168,11 @@ TEST_P(DestinationPhase, TellsHowFarTheRunGotInTheFolder) {
 INSTANTIATE_TEST_SUITE_P(
     States, DestinationPhase,
     ::testing::Values(PhaseCase{"untouched", "0=o0 1=o1 2=o2 3=o3 4=o4", Phase::Untouched},
-                      PhaseCase{"a copy under way", "0=o0 1=o1 2=o2 3=o3 4=o4 new=?", Phase::Copying},
-                      PhaseCase{"a copy complete", "0=o0 1=o1 2=o2 3=o3 4=o4 new=db", Phase::CopyComplete},
-                      PhaseCase{"the oldest set aside", "0=o0 1=o1 2=o2 3=o3 old=o4 new=db", Phase::Rotating},
-                      PhaseCase{"half rotated", "0=o0 1=o1 3=o2 4=o3 old=o4 new=db", Phase::Rotating},
-                      PhaseCase{"renamed, the oldest still set aside", "0=db 1=o0 2=o1 3=o2 4=o3 old=o4",
+                      PhaseCase{"a copy under way", "0=o0 1=o1 2=o2 3=o3 4=o4 ~=?", Phase::Copying},
+                      PhaseCase{"a copy complete", "0=o0 1=o1 2=o2 3=o3 4=o4 ~=db", Phase::CopyComplete},
+                      PhaseCase{"the oldest set aside", "0=o0 1=o1 2=o2 3=o3 ~4=o4 ~=db", Phase::Rotating},
+                      PhaseCase{"half rotated", "0=o0 1=o1 3=o2 4=o3 ~4=o4 ~=db", Phase::Rotating},
+                      PhaseCase{"renamed, the oldest still set aside", "0=db 1=o0 2=o1 3=o2 4=o3 ~4=o4",
                                 Phase::Rotating},
                       PhaseCase{"complete", "0=db 1=o0 2=o1 3=o2 4=o3", Phase::Done}));
 
@@ -205,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Names, GenerationName,
                                            NameCase{"Backup_of_Passwords.kdb-12", 12},
                                            NameCase{"Backup_of_Passwords.kdb-01", -1},
                                            NameCase{"Backup_of_Passwords.kdb-", -1},
-                                           NameCase{"Backup_of_Passwords.kdb-new.tmp", -1},
+                                           NameCase{"Backup_of_Passwords.kdb-old.quillvane-tmp", -1},
+                                           NameCase{"Backup_of_Passwords.kdb~4", -1},
                                            NameCase{"Backup_of_Other.kdb-1", -1}));
 
 }  // namespace

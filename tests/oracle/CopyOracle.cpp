@@ -82,6 +82,9 @@ std::vector<std::string> CopyOracle::AfterFaultyRun(const FolderFiles& after, in
                                                     std::optional<bool> reportedSuccess) {
     std::vector<std::string> problems;
     CheckLeftAlone(after, problems);
+    for (const auto& [name, content] : after)
+        if (IsGenerationName(name) && std::stoi(name.substr(stem_.size())) < keepCount_ && !AgeOf(content))
+            problems.push_back(name + " holds no complete copy");
     auto zero = after.find(Generation(0));
     bool committed = zero != after.end() && zero->second == CopyOfAge(newAge);
     if (reportedSuccess == true && !committed) problems.push_back("a run reported success without its copy");

@@ -5,9 +5,11 @@
 //    as generations 0, 1, ... up to the keep count with no gap, beside the
 //    generation names at or above the keep count, untouched; nothing else;
 //  - after a run that failed or was stopped, every copy that was there is
-//    still there under some name, and the names at or above the keep count
-//    are untouched; the new copy counts from the moment it is generation 0,
-//    and a run may then already have dropped copies beyond the keep count;
+//    still there under some name, no generation name below the keep count
+//    holds anything but a complete copy, and the names at or above the keep
+//    count are untouched; the new copy counts from the moment it is
+//    generation 0, and a run may then already have dropped copies beyond the
+//    keep count;
 //  - a run that reports success has its copy as generation 0, and a run that
 //    reports failure has it under no generation name.
 // A copy's content names its age: "copy of age N", the lower N the newer.
