@@ -1,55 +1,44 @@
 #include "backup/CopyList.h"
 
-#include <algorithm>
-
 long GenerationPlace(int number) { return 2L * number; }
 long SetAsidePlace(int number) { return 2L * number + 1; }
 
 namespace {
 
-struct Candidate {
-    ListedCopy copy;
-    FILETIME lastWritten;
-};
+// Where a copy goes in a list ordered by name so far: before the first with a
+// higher place, or, without a place by name, before the first written before it.
+bool GoesBefore(const ListedCopy& copy, const ListedCopy& other) {
+    if (copy.place != NoPlaceByName) return other.place > copy.place;
+    return CompareFileTime(&other.lastWritten, &copy.lastWritten) < 0;
+}
+
+void Insert(std::vector<ListedCopy>& list, ListedCopy copy) {
+    auto place = list.begin();
+    while (place != list.end() && !GoesBefore(copy, *place)) ++place;
+    list.insert(place, std::move(copy));
+}
 
 }  // namespace
 
 std::vector<ListedCopy> ListCopies(const std::vector<FoundFile>& found, const CopyNames& names, int kept) {
-    std::vector<Candidate> byName;
-    std::vector<Candidate> former;
+    std::vector<ListedCopy> list;
+    const FoundFile* former = nullptr;
     for (const FoundFile& file : found) {
         CopyNames::Reading reading = names.Read(file.name);
-        switch (reading.kind) {
-            case CopyNames::GenerationName:
-                if (reading.number < kept)
-                    byName.push_back({{names.Generation(reading.number), GenerationPlace(reading.number)},
-                                      file.lastWritten});
-                break;
-            case CopyNames::SetAsideName:
-                byName.push_back({{names.SetAside(reading.number), SetAsidePlace(reading.number)}, file.lastWritten});
-                break;
-            case CopyNames::FormerSetAsideName:
-                former.push_back({{names.FormerSetAside(), NoPlaceByName}, file.lastWritten});
-                break;
-            default:
-                break;
-        }
+        if (reading.kind == CopyNames::GenerationName && reading.number < kept)
+            Insert(list, {names.Generation(reading.number), GenerationPlace(reading.number), file.lastWritten});
+        else if (reading.kind == CopyNames::SetAsideName)
+            Insert(list, {names.SetAside(reading.number), SetAsidePlace(reading.number), file.lastWritten});
+        else if (reading.kind == CopyNames::FormerSetAsideName)
+            former = &file;
     }
-    std::sort(byName.begin(), byName.end(),
-              [](const Candidate& a, const Candidate& b) { return a.copy.place < b.copy.place; });
-    for (const Candidate& copy : former) {
-        auto older = std::find_if(byName.begin(), byName.end(), [&](const Candidate& other) {
-            return CompareFileTime(&other.lastWritten, &copy.lastWritten) < 0;
-        });
-        byName.insert(older, copy);
-    }
-    std::vector<ListedCopy> list(byName.size());
-    std::transform(byName.begin(), byName.end(), list.begin(), [](const Candidate& copy) { return copy.copy; });
+    // Placed by its time among the copies placed by their names.
+    if (former) Insert(list, {names.FormerSetAside(), NoPlaceByName, former->lastWritten});
     return list;
 }
 
 std::vector<ListedCopy> FullList(const CopyNames& names, int kept) {
     std::vector<ListedCopy> list;
-    for (int n = 0; n < kept; ++n) list.push_back({names.Generation(n), GenerationPlace(n)});
+    for (int n = 0; n < kept; ++n) list.push_back({names.Generation(n), GenerationPlace(n), {}});
     return list;
 }

@@ -21,6 +21,7 @@ struct ListedCopy {
     // Where its name puts it: generation n is at 2n, a copy set aside from n
     // at 2n + 1.  A former version's set-aside copy has no place by name.
     long place;
+    FILETIME lastWritten;
 };
 
 constexpr long NoPlaceByName = -1;
