@@ -1,7 +1,8 @@
 // Every stop and every failure, in any order: the rotation of one destination
 // run on a folder in memory, from every starting folder a stopped run, a
 // failing run, a hand or a changed keep count can leave, judged by the copy
-// oracle, which knows only the copies' ages and what a user is promised.
+// oracle, which knows only the copies' ages and what a user is promised; and
+// every call a run makes in the folder is made while it holds the folder's lock.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -147,9 +148,15 @@ std::vector<Start> FullAndOneGap(int keepCount) {
     return starts;
 }
 
+void CheckLockHeld(const MemoryFolder& folder, std::vector<std::string>& problems) {
+    if (folder.CallsWithoutALock() > 0)
+        problems.push_back(std::to_string(folder.CallsWithoutALock()) + " calls in the folder without its lock");
+}
+
 void Faulty(Runs& runs, MemoryFolder& folder, CopyOracle& oracle, int keepCount, const Fault& fault,
             std::vector<std::string>& problems) {
     bool made = runs.Run(folder, keepCount, fault);
+    CheckLockHeld(folder, problems);
     std::optional<bool> reported;
     if (fault.kind != MemoryFolder::Fault::Stop) reported = made;
     std::vector<std::string> more = oracle.AfterFaultyRun(folder.Files(), runs.Age(), reported);
@@ -159,6 +166,7 @@ void Faulty(Runs& runs, MemoryFolder& folder, CopyOracle& oracle, int keepCount,
 void Completing(Runs& runs, MemoryFolder& folder, CopyOracle& oracle, int keepCount,
                 std::vector<std::string>& problems) {
     bool made = runs.Run(folder, keepCount);
+    CheckLockHeld(folder, problems);
     std::vector<std::string> more = oracle.AfterCompletedRun(folder.Files(), runs.Age(), made);
     problems.insert(problems.end(), more.begin(), more.end());
 }
