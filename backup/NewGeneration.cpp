@@ -7,12 +7,14 @@
 NewGeneration::NewGeneration(FileSystem& files, std::string baseName, int keepCount)
     : files_(files),
       names_(std::move(baseName)),
+      lock_(files_, names_.InFolder(FolderLockName)),
       kept_(KeptGenerations(keepCount)),
       temporary_(names_.Temporary()),
       generationZero_(names_.Generation(0)) {}
 
 NewGeneration::~NewGeneration() {
-    if (committed_) return;
+    // Without the lock the temporary copy there may be another run's.
+    if (committed_ || !lock_.Held()) return;
     try {
         DeleteOwnFile(files_, temporary_);
     } catch (...) {
@@ -22,7 +24,7 @@ NewGeneration::~NewGeneration() {
 
 bool NewGeneration::Make(const char* databasePath) {
     try {
-        committed_ = LookForLeftovers() && MakeCopy(databasePath) && MakeRoom() && PutInPlace();
+        committed_ = TakeLock() && LookForLeftovers() && MakeCopy(databasePath) && MakeRoom() && PutInPlace();
     } catch (...) {
         committed_ = false;
     }
@@ -37,6 +39,14 @@ bool NewGeneration::Make(const char* databasePath) {
         // What stays is beyond the keep count, and the next good run drops it.
     }
     return true;
+}
+
+// A lock that another run held all along is named; a folder that takes no
+// lock fails as its copy would.
+bool NewGeneration::TakeLock() {
+    if (lock_.Take()) return true;
+    if (GetLastError() == ERROR_SHARING_VIOLATION) failed_ = lock_.Path();
+    return false;
 }
 
 bool NewGeneration::LookForLeftovers() {

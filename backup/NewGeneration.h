@@ -10,6 +10,10 @@
 // keep count are deleted after the rename; one that stays is dropped by the
 // next good run.
 //
+// The run holds the folder's lock (see FolderLock.h) from before its first
+// look into the folder until the temporary copy is removed; a lock that is
+// not free in time fails the run before it touches anything.
+//
 // The run looks for what a stopped run left behind under its own names and
 // the former version's, one look each; with nothing found it takes the folder
 // for full, and reads the list from the folder only when a generation turns
@@ -21,6 +25,7 @@
 
 #include "backup/CopyList.h"
 #include "backup/CopyNames.h"
+#include "backup/FolderLock.h"
 #include "backup/Rotation.h"
 #include "files/FileSystem.h"
 
@@ -38,6 +43,7 @@ public:
     const std::string& FailedFile() const { return failed_; }
 
 private:
+    bool TakeLock();
     bool LookForLeftovers();
     bool MakeCopy(const char* databasePath);
     bool MakeRoom();
@@ -48,6 +54,8 @@ private:
 
     FileSystem& files_;
     CopyNames names_;
+    // Closed after everything else the run does in the folder.
+    FolderLock lock_;
     int kept_;
     const std::string temporary_;
     const std::string generationZero_;

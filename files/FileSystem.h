@@ -30,6 +30,13 @@ public:
     // ?) in `found`.  True when the listing is complete; a pattern that matches
     // nothing, in a folder that may not exist, is a complete empty listing.
     virtual bool Find(const char* pattern, std::vector<FoundFile>& found) = 0;
+    // Opens the file at `path` as a lock, creating it when it is missing: shared
+    // with nobody, and deleted when closed or when the process ends.  A lock
+    // that someone holds gives INVALID_HANDLE_VALUE and ERROR_SHARING_VIOLATION.
+    virtual HANDLE OpenLock(const char* path) = 0;
+    virtual BOOL CloseLock(HANDLE lock) = 0;
+    // Waits between two tries at a lock.
+    virtual void Pause(DWORD milliseconds) = 0;
 
 protected:
     ~FileSystem() = default;

@@ -46,6 +46,16 @@ public:
         SetLastError(error);
         return complete;
     }
+
+    // A lock file that some other route left behind is taken over, and goes
+    // when this handle closes.
+    HANDLE OpenLock(const char* path) override {
+        return CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    }
+
+    BOOL CloseLock(HANDLE lock) override { return CloseHandle(lock); }
+    void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
 };
 
 }  // namespace

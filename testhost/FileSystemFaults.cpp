@@ -96,6 +96,10 @@ BOOL __stdcall FaultyCloseHandle(HANDLE handle) {
     return FALSE;
 }
 
+// Neither logged nor failed: the run's pauses between tries at a lock that
+// a failing call reported held take no time, and their number stays as it is.
+void __stdcall NoPause(DWORD) {}
+
 struct Replacement {
     const char* function;
     void* replacement;
@@ -115,6 +119,7 @@ const Replacement Replacements[] = {
     {"CreateFileA", reinterpret_cast<void*>(&FaultyCreateFile)},
     {"FlushFileBuffers", reinterpret_cast<void*>(&FaultyFlushFileBuffers)},
     {"CloseHandle", reinterpret_cast<void*>(&FaultyCloseHandle)},
+    {"Sleep", reinterpret_cast<void*>(&NoPause)},
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Hooks on the file-system functions that one loaded module imports: while
 // installed they log the module's calls in order, with the paths they name,
 // and can make chosen calls fail without doing anything, with a chosen last
-// error, as a locked file, a full disk or a pulled-out stick would.  One
-// instance at a time.
+// error, as a locked file, a full disk or a pulled-out stick would.  While
+// installed, the module's Sleep returns at once.  One instance at a time.
 #pragma once
 
 #include <windows.h>

@@ -81,12 +81,26 @@ double HostProcess::ArrivalOf(const std::string& line) const {
 }
 
 bool HostProcess::WaitForLine(const std::string& line, DWORD timeoutMs) {
+    return WaitForLines({line}, 1, timeoutMs);
+}
+
+bool HostProcess::WaitForLines(const std::vector<std::string>& wanted, size_t count, DWORD timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
-    auto seen = [&] {
-        return std::any_of(lines_.begin(), lines_.end(), [&](const auto& entry) { return entry.second == line; });
-    };
+    auto seen = [&] { return LinesAmongLocked(wanted).size() >= count; };
     arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return seen() || outputClosed_; });
     return seen();
+}
+
+std::vector<std::string> HostProcess::LinesAmong(const std::vector<std::string>& wanted) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return LinesAmongLocked(wanted);
+}
+
+std::vector<std::string> HostProcess::LinesAmongLocked(const std::vector<std::string>& wanted) const {
+    std::vector<std::string> found;
+    for (const auto& entry : lines_)
+        if (std::find(wanted.begin(), wanted.end(), entry.second) != wanted.end()) found.push_back(entry.second);
+    return found;
 }
 
 bool HostProcess::Ended() const {

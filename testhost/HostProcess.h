@@ -29,6 +29,10 @@ public:
     double ArrivalOf(const std::string& line) const;
     // Waits until `line` arrives; false when the host ended or the time ran out first.
     bool WaitForLine(const std::string& line, DWORD timeoutMs);
+    // Waits until the lines that are one of `wanted` have arrived `count` times in all.
+    bool WaitForLines(const std::vector<std::string>& wanted, size_t count, DWORD timeoutMs);
+    // The lines that are one of `wanted`, in the order they arrived.
+    std::vector<std::string> LinesAmong(const std::vector<std::string>& wanted) const;
     bool Ended() const;
     // TerminateProcess, as a crash or the task manager ends a process: no code
     // of the host runs any more.  False when the host had already ended.
@@ -41,6 +45,7 @@ public:
 
 private:
     void ReadLines();
+    std::vector<std::string> LinesAmongLocked(const std::vector<std::string>& wanted) const;
 
     HANDLE process_ = nullptr;
     HANDLE output_ = nullptr;

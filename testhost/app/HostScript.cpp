@@ -15,7 +15,7 @@ struct EventKind {
 const EventKind eventKinds[] = {
     {"open", Arity::Required}, {"save", Arity::None},     {"saveas", Arity::Required}, {"close", Arity::None},
     {"lock", Arity::None},     {"unlock", Arity::None},   {"menu", Arity::Required},   {"options", Arity::Optional},
-    {"about", Arity::None},    {"answer", Arity::Required}, {"append", Arity::Required},
+    {"about", Arity::None},    {"answer", Arity::Required}, {"append", Arity::Required},  {"wait", Arity::Required},
 };
 
 const EventKind* FindKind(const std::string& name) {

@@ -147,7 +147,20 @@ private:
             boxes->SetQuestionAnswer(event.argument == "yes" ? IDYES : IDNO);
         } else if (name == "append") {
             AppendToDatabase(event.argument);
+        } else if (name == "wait") {
+            WaitForSignal(event.argument);
         }
+    }
+
+    // Several hosts waiting on one event are let go at the same moment.
+    static void WaitForSignal(const std::string& name) {
+        HANDLE signal = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+        if (!signal) {
+            PrintLine("  cannot wait for the event " + name);
+            return;
+        }
+        WaitForSingleObject(signal, INFINITE);
+        CloseHandle(signal);
     }
 
     // Changes the open database's file as an edit that KeePass writes on save would.

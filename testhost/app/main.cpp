@@ -18,7 +18,7 @@ const char usage[] =
     "                         [--database PATH [-lock]] [--script FILE]\n"
     "                         [-quillvane.NAME:VALUE ...] [EVENT ...]\n"
     "events: open PATH | save | saveas PATH | close | lock | unlock | menu N | options [ok|cancel]\n"
-    "        | about | answer yes|no | append LINE\n"
+    "        | about | answer yes|no | append LINE | wait EVENT\n"
     "   or: QuillvaneHost.exe --interactive [--settings FILE] [--language NAME]\n"
     "                         [--database PATH [-lock]] [--screenshot] [-quillvane.NAME:VALUE ...]\n";
 

@@ -53,7 +53,8 @@ protected:
 
 TEST_F(BackupFileCalls, TemporaryCopyIsFlushedBeforeTheMoveThatNamesIt) {
     Save();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"FindFirstFileA ~*",
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"CreateFileA " + copies + "\\~qvlock.tmp",
+                                                 "FindFirstFileA ~*",
                                                  "FindFirstFileA -*.quillvane-tmp",
                                                  "CopyFileA database -> ~",
                                                  "GetFileAttributesA ~",
@@ -64,7 +65,8 @@ TEST_F(BackupFileCalls, TemporaryCopyIsFlushedBeforeTheMoveThatNamesIt) {
                                                  "MoveFileA -1 -> -2",
                                                  "MoveFileA -0 -> -1",
                                                  "MoveFileExA ~ -> -0",
-                                                 "DeleteFileA ~2"}));
+                                                 "DeleteFileA ~2",
+                                                 "CloseHandle " + copies + "\\~qvlock.tmp"}));
     EXPECT_EQ(ReadFile(copies + "\\" + Stem + "0"), ReadFile(databasePath));
 }
 

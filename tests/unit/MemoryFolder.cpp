@@ -51,6 +51,8 @@ FolderFiles MemoryFolder::Files() const {
 
 void MemoryFolder::Arm(Fault fault, int call, DWORD error) {
     calls_ = 0;
+    callsWithoutALock_ = 0;
+    paused_ = 0;
     fault_ = fault;
     faultCall_ = call;
     error_ = error;
@@ -71,6 +73,14 @@ bool MemoryFolder::Faulted(bool isLook) {
     return true;
 }
 
+void MemoryFolder::Touch(const std::string& path) {
+    const std::string folder = FolderOf(Upper(path));
+    if (folder != Upper(Folder)) return;
+    for (const auto& [handle, lock] : locks_)
+        if (FolderOf(lock) == folder) return;
+    ++callsWithoutALock_;
+}
+
 MemoryFolder::File* MemoryFolder::Lookup(const std::string& path) {
     auto file = files_.find(Upper(path));
     return file == files_.end() ? nullptr : &file->second;
@@ -82,6 +92,7 @@ BOOL MemoryFolder::Fails(DWORD error) {
 }
 
 BOOL MemoryFolder::Copy(const char* from, const char* to) {
+    Touch(to);
     if (Faulted()) return FALSE;
     File* source = Lookup(from);
     if (!source) return Fails(ERROR_FILE_NOT_FOUND);
@@ -94,6 +105,7 @@ BOOL MemoryFolder::Copy(const char* from, const char* to) {
 }
 
 DWORD MemoryFolder::Attributes(const char* path) {
+    Touch(path);
     if (Faulted()) return INVALID_FILE_ATTRIBUTES;
     File* file = Lookup(path);
     if (!file) {
@@ -104,6 +116,7 @@ DWORD MemoryFolder::Attributes(const char* path) {
 }
 
 BOOL MemoryFolder::SetAttributes(const char* path, DWORD attributes) {
+    Touch(path);
     if (Faulted()) return FALSE;
     File* file = Lookup(path);
     if (!file) return Fails(ERROR_FILE_NOT_FOUND);
@@ -127,16 +140,19 @@ BOOL MemoryFolder::Rename(const char* from, const char* to, bool replace) {
 }
 
 BOOL MemoryFolder::Move(const char* from, const char* to) {
+    Touch(from);
     if (Faulted()) return FALSE;
     return Rename(from, to, false);
 }
 
 BOOL MemoryFolder::MoveEx(const char* from, const char* to, DWORD flags) {
+    Touch(from);
     if (Faulted()) return FALSE;
     return Rename(from, to, (flags & MOVEFILE_REPLACE_EXISTING) != 0);
 }
 
 BOOL MemoryFolder::Delete(const char* path) {
+    Touch(path);
     if (Faulted()) return FALSE;
     File* file = Lookup(path);
     if (!file) return Fails(ERROR_FILE_NOT_FOUND);
@@ -146,12 +162,14 @@ BOOL MemoryFolder::Delete(const char* path) {
 }
 
 BOOL MemoryFolder::Flush(const char* path) {
+    Touch(path);
     if (Faulted()) return FALSE;
     return Lookup(path) ? TRUE : Fails(ERROR_FILE_NOT_FOUND);
 }
 
 bool MemoryFolder::Find(const char* pattern, std::vector<FoundFile>& found) {
     found.clear();
+    Touch(pattern);
     if (Faulted(true)) return false;
     const std::string folder = Upper(FolderOf(pattern));
     const std::string mask = Upper(std::string(pattern).substr(folder.size() + 1));
@@ -162,6 +180,36 @@ bool MemoryFolder::Find(const char* pattern, std::vector<FoundFile>& found) {
         found.push_back({file.path.substr(folder.size() + 1), {time.LowPart, time.HighPart}});
     }
     return true;
+}
+
+HANDLE MemoryFolder::OpenLock(const char* path) {
+    if (Faulted()) return INVALID_HANDLE_VALUE;
+    const std::string key = Upper(path);
+    for (const auto& [handle, lock] : locks_) {
+        if (lock == key) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if (!Lookup(path)) PutFile(path, "", 0);
+    locks_[++lastHandle_] = key;
+    return reinterpret_cast<HANDLE>(lastHandle_);
+}
+
+BOOL MemoryFolder::CloseLock(HANDLE lock) {
+    auto held = locks_.find(reinterpret_cast<UINT_PTR>(lock));
+    bool wasHeld = held != locks_.end();
+    if (wasHeld) {
+        files_.erase(held->second);
+        locks_.erase(held);
+    }
+    if (Faulted()) return FALSE;
+    return wasHeld ? TRUE : Fails(ERROR_INVALID_HANDLE);
+}
+
+void MemoryFolder::Pause(DWORD milliseconds) {
+    paused_ += milliseconds;
+    if (onPause) onPause();
 }
 
 bool BackUpInto(MemoryFolder& folder, int keepCount, int age) {

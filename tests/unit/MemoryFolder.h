@@ -2,10 +2,14 @@
 // run makes (a move never replaces, a read-only file is neither replaced nor
 // deleted, names match without regard to letter case), that can fail any one
 // call, stop every call from one on (as a killed run or a pulled-out stick
-// would), or throw from one.  Calls are numbered from 1.
+// would), or throw from one.  Calls are numbered from 1.  A lock is a file
+// that is there while it is held; closing it deletes it, also when the
+// closing call fails or stops, as the end of a process would.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,11 @@ public:
 
     void Arm(Fault fault, int call, DWORD error = ERROR_SUCCESS);
     int Calls() const { return calls_; }
+    // Calls on a file of the folder made while no lock of the folder was held, since the last Arm.
+    int CallsWithoutALock() const { return callsWithoutALock_; }
+    // The time Pause was asked to wait since the last Arm; `onPause` runs at each pause.
+    DWORD Paused() const { return paused_; }
+    std::function<void()> onPause;
 
     BOOL Copy(const char* from, const char* to) override;
     DWORD Attributes(const char* path) override;
@@ -32,6 +41,9 @@ public:
     BOOL Delete(const char* path) override;
     BOOL Flush(const char* path) override;
     bool Find(const char* pattern, std::vector<FoundFile>& found) override;
+    HANDLE OpenLock(const char* path) override;
+    BOOL CloseLock(HANDLE lock) override;
+    void Pause(DWORD milliseconds) override;
 
     static const char Folder[];
 
@@ -44,12 +56,18 @@ private:
     };
     // True when this call is to have no effect, its error set.
     bool Faulted(bool isLook = false);
+    // Notes a call on `path` for CallsWithoutALock.
+    void Touch(const std::string& path);
     File* Lookup(const std::string& path);
     BOOL Fails(DWORD error);
     BOOL Rename(const char* from, const char* to, bool replace);
 
     std::map<std::string, File> files_;  // by upper-case path
+    std::map<UINT_PTR, std::string> locks_;  // the upper-case path of each lock held, by handle
+    UINT_PTR lastHandle_ = 0;
     int calls_ = 0;
+    int callsWithoutALock_ = 0;
+    DWORD paused_ = 0;
     Fault fault_ = Fault::None;
     int faultCall_ = 0;
     DWORD error_ = ERROR_SUCCESS;

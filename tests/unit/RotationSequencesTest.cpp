@@ -1,7 +1,8 @@
 // Every stop and every failure, in any order: the rotation of one destination
 // run on a folder in memory, from every starting folder a stopped run, a
 // failing run, a hand or a changed keep count can leave, judged by the copy
-// oracle, which knows only the copies' ages and what a user is promised.
+// oracle, which knows only the copies' ages and what a user is promised; and
+// every call a run makes in the folder is made while it holds the folder's lock.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -155,17 +156,23 @@ struct Sequence {
 
     void Faulty(const Fault& fault) {
         bool made = runs.Run(folder, keepCount, fault);
+        CheckLockHeld();
         std::optional<bool> reported;
         if (fault.kind != MemoryFolder::Fault::Stop) reported = made;
         Note(oracle.AfterFaultyRun(folder.Files(), runs.Age(), reported));
     }
     void Completing() {
         bool made = runs.Run(folder, keepCount);
+        CheckLockHeld();
         Note(oracle.AfterCompletedRun(folder.Files(), runs.Age(), made));
     }
     void ChangeKeepCount(int keep) {
         keepCount = keep;
         oracle.ChangeKeepCount(keep, folder.Files());
+    }
+    void CheckLockHeld() {
+        if (folder.CallsWithoutALock() > 0)
+            problems.push_back(std::to_string(folder.CallsWithoutALock()) + " calls in the folder without its lock");
     }
     std::vector<Fault> Faults() { return runs.FaultsFrom(folder, keepCount); }
     void Note(const std::vector<std::string>& more) { problems.insert(problems.end(), more.begin(), more.end()); }

@@ -1,0 +1,44 @@
+// One run at a time in a folder of copies, from this process or another: a
+// run holds the folder's lock file from its first look into the folder to
+// its last rename or delete.  The file is opened with no sharing and deleted
+// when it is closed, so Windows (or a file server, when the client's session
+// drops) removes it when a run's process ends, however it ends; one left
+// behind by some other route is taken over by the next run.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "files/FileSystem.h"
+
+// The lock file's name in every folder of copies.  It ends in neither "-" and
+// digits nor "~" and digits, so it is no copy's name for any base name, and
+// it has at most eleven characters, so it fits into every folder that
+// Windows lets a program create (MAX_PATH less room for an 8.3 name).
+extern const char FolderLockName[];
+
+// A lock that another run holds is tried again every few tens of
+// milliseconds, for about three seconds in all.
+constexpr DWORD FolderLockPauseMs = 30;
+constexpr int FolderLockTries = 100;
+
+class FolderLock {
+public:
+    // `path`: FolderLockName in the folder of the copies.
+    FolderLock(FileSystem& files, std::string path);
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock();
+
+    // True once the lock is held.  False when another run held it all the
+    // time of the tries, or it could not be opened at all; the last error says which.
+    bool Take();
+    bool Held() const { return lock_ != INVALID_HANDLE_VALUE; }
+    const std::string& Path() const { return path_; }
+
+private:
+    FileSystem& files_;
+    const std::string path_;
+    HANDLE lock_ = INVALID_HANDLE_VALUE;
+};
