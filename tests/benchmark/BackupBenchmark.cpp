@@ -19,6 +19,7 @@
 
 #include "backup/BackupRun.h"
 #include "backup/CopyNames.h"
+#include "backup/FolderLock.h"
 #include "backup/Rotation.h"
 #include "host/HostContext.h"
 #include "settings/SettingsRecord.h"
@@ -80,14 +81,17 @@ void Look(const std::string& pattern) {
 }
 
 // The safe rotation with nothing but the calls the run makes in a full
-// folder, under the run's names: a look for what a stopped run left under
+// folder, under the run's names: the folder's lock, a look for what a stopped run left under
 // its own names and one under the former version's, the copy under the
 // temporary name, a look at its attributes, its flush, the oldest set aside
 // under the name that carries its number, the others moved up, the copy
-// named generation 0, the set-aside oldest dropped.
+// named generation 0, the set-aside oldest dropped, the lock given back.
 void BareRotation(const std::string& database, const std::string& base) {
     const CopyNames names(base);
     std::string temporary = names.Temporary(), setAside = names.SetAside(KeepCount - 1);
+    std::string lockPath = names.InFolder(FolderLockName);
+    HANDLE lock = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     Look(names.OwnNames());
     Look(names.FormerNames());
     CopyFileA(database.c_str(), temporary.c_str(), FALSE);
@@ -100,6 +104,7 @@ void BareRotation(const std::string& database, const std::string& base) {
     for (int n = KeepCount - 2; n >= 0; --n) MoveFileA(names.Generation(n).c_str(), names.Generation(n + 1).c_str());
     MoveFileExA(temporary.c_str(), names.Generation(0).c_str(), MOVEFILE_WRITE_THROUGH);
     DeleteFileA(setAside.c_str());
+    CloseHandle(lock);
 }
 
 class Bench {
@@ -146,7 +151,8 @@ private:
     TestHost& host_;
 };
 
-// The fewest calls the scheme needs per destination: one look for a
+// The fewest calls the scheme needs per destination: the folder's lock (open
+// and close), one look for a
 // set-aside copy under the run's own names and one under the former
 // version's (a changed keep count or a former version can leave one that no
 // move runs into; each look is one call when it finds nothing), the copy, one
@@ -155,7 +161,7 @@ private:
 // and the delete of the set-aside oldest; one more to clear a read-only
 // attribute.
 int MinimumCalls(bool readOnly) {
-    return 2 + 1 + 1 + 3 + KeepCount + 1 + 1 + (readOnly ? 1 : 0);
+    return 2 + 2 + 1 + 1 + 3 + KeepCount + 1 + 1 + (readOnly ? 1 : 0);
 }
 
 // Two runs on demand through the real DLL; the second, in the steady state, is counted.
