@@ -1,20 +1,64 @@
 #include "text/SameFolder.h"
 
-#include <windows.h>
-
 #include "text/AnsiText.h"
 
 namespace {
 
+// Both path calls give the length they need when the buffer is too small.
+template <class Call>
+std::string GrownPath(Call call) {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = call(&path[0], static_cast<DWORD>(path.size()));
+        if (length == 0) return std::string();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);
+    }
+}
+
+// Joined with a backslash, a bare drive `E:` is its root and a trailing dot
+// belongs to the last folder's name, as in the copies' names.
+std::string ResolvedPath(const std::string& folder) {
+    std::string joined = EndsWithBackslash(folder) ? folder : folder + "\\";
+    std::string full = GrownPath([&](char* buffer, DWORD size) {
+        return GetFullPathNameA(joined.c_str(), size, buffer, nullptr);
+    });
+    if (full.empty()) return joined;
+    std::string expanded = GrownPath([&](char* buffer, DWORD size) {
+        return GetLongPathNameA(full.c_str(), buffer, size);
+    });
+    return expanded.empty() ? full : expanded;
+}
+
 // CharUpperBuffA goes through UTF-16, so double-byte characters stay whole.
-std::string FolderKey(std::string folder) {
-    while (EndsWithBackslash(folder)) folder.pop_back();
-    if (!folder.empty()) CharUpperBuffA(&folder[0], static_cast<DWORD>(folder.size()));
-    return folder;
+std::string FolderKey(std::string path) {
+    while (EndsWithBackslash(path)) path.pop_back();
+    if (!path.empty()) CharUpperBuffA(&path[0], static_cast<DWORD>(path.size()));
+    return path;
 }
 
 }  // namespace
 
-bool IsSameFolder(const std::string& first, const std::string& second) {
-    return FolderKey(first) == FolderKey(second);
+FolderIdentity::FolderIdentity(const std::string& folder) : resolved_(ResolvedPath(folder)), key_(FolderKey(resolved_)) {}
+
+bool FolderIdentity::Opened() const {
+    if (opened_) return true;
+    HANDLE handle = CreateFileA(resolved_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    // Some file servers give every file the index 0, which names no folder.
+    opened_ = GetFileInformationByHandle(handle, &file_) && (file_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+              (file_.nFileIndexHigh != 0 || file_.nFileIndexLow != 0);
+    CloseHandle(handle);
+    return opened_;
+}
+
+bool FolderIdentity::IsSameFolder(const FolderIdentity& other) const {
+    if (Opened() && other.Opened())
+        return file_.dwVolumeSerialNumber == other.file_.dwVolumeSerialNumber &&
+               file_.nFileIndexHigh == other.file_.nFileIndexHigh && file_.nFileIndexLow == other.file_.nFileIndexLow;
+    return key_ == other.key_;
 }

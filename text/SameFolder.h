@@ -1,8 +1,30 @@
 // Two spellings of one folder.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
-// Equal without regard to letter case and to trailing backslashes, as the
-// file system compares names: "B", "B\" and "b" are one folder.
-bool IsSameFolder(const std::string& first, const std::string& second);
+// The folder a destination's copies go into (the text joined with one
+// backslash, as their names are), as the file system resolves it.  Where both
+// folders can be opened, their volume serial numbers and file indexes decide,
+// which also sees through a second drive letter, a mapped share or a
+// junction.  Otherwise the full paths do: `.` and `..` removed, `/` turned
+// into `\`, trailing dots dropped, short names expanded, compared without
+// letter case.
+class FolderIdentity {
+public:
+    explicit FolderIdentity(const std::string& folder);
+
+    bool IsSameFolder(const FolderIdentity& other) const;
+
+private:
+    // The folder is opened by the first comparison and its identity kept; one
+    // that could not be opened is tried again, as it may have been created since.
+    bool Opened() const;
+
+    std::string resolved_;
+    std::string key_;
+    mutable bool opened_ = false;
+    mutable BY_HANDLE_FILE_INFORMATION file_{};
+};
