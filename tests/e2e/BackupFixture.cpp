@@ -118,6 +118,16 @@ FolderContent ThreeSavesRotatedOnce() {
     return {{stem + "0", "save 3"}, {stem + "1", "save 2"}, {stem + "2", "save 1"}};
 }
 
+std::vector<std::string> SavesIntoFolders(int saves, int folders) {
+    std::vector<std::string> events;
+    for (int save = 0; save < saves; ++save) {
+        events.push_back(StatusEvent(BuiltIn(40016)));
+        for (int n = 0; n < folders; ++n) events.push_back(StatusEvent(BackedUpText(n)));
+        events.push_back(StatusEvent(BuiltIn(40014)));
+    }
+    return events;
+}
+
 FolderContent ReadFolder(const std::string& folder) {
     FolderContent content;
     for (const std::string& name : ListDirectory(folder)) {

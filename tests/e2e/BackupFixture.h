@@ -77,6 +77,8 @@ std::vector<std::string> OneCopyIntoACreatedFolder(const std::string& createdFol
 // The copies a folder holds after those three saves when each rotated it once:
 // save 3, save 2, save 1.
 FolderContent ThreeSavesRotatedOnce();
+// The events of that many saves, each backed up into that many folders, none asked about.
+std::vector<std::string> SavesIntoFolders(int saves, int folders);
 
 FolderContent ReadFolder(const std::string& folder);
 // Every directory from the drive down, as CreateDirectoryTree would.

@@ -44,20 +44,6 @@ TEST_F(BackupSameFolder, OneFolderUnderThreeSpellingsRotatesOncePerSave) {
     EXPECT_EQ(ReadFolder(InTestDir("Other\\SavedDBs")), twoVersions);
 }
 
-// The events of one save into `count` folders, each backed up, none asked about.
-std::vector<std::string> SaveIntoFolders(int count) {
-    std::vector<std::string> events{StatusEvent(BuiltIn(40016))};
-    for (int n = 0; n < count; ++n) events.push_back(StatusEvent(BackedUpText(n)));
-    events.push_back(StatusEvent(BuiltIn(40014)));
-    return events;
-}
-
-std::vector<std::string> Repeated(const std::vector<std::string>& events, int times) {
-    std::vector<std::string> all;
-    for (int n = 0; n < times; ++n) all.insert(all.end(), events.begin(), events.end());
-    return all;
-}
-
 const char Plain[] = "Long Backup Folder";
 
 std::string ShortName(const std::string& path) {
@@ -99,7 +85,7 @@ TEST_P(BackupFolderSpelling, IsTheSameFolderAndRotatesOncePerSave) {
     ASSERT_FALSE(spelling.empty());
     ASSERT_NE(spelling, folder);
     SaveThreeTimesInto({folder, spelling});
-    EXPECT_EQ(Events(), Repeated(SaveIntoFolders(1), 3));
+    EXPECT_EQ(Events(), SavesIntoFolders(3, 1));
     EXPECT_EQ(ReadFolder(folder + "\\SavedDBs"), ThreeSavesRotatedOnce());
     EXPECT_EQ(ListDirectory(folder), std::vector<std::string>{"SavedDBs"});
 }
@@ -125,7 +111,7 @@ TEST_P(BackupSiblingFolder, IsAnotherFolderAndEachRotatesOncePerSave) {
     MakeDirectories(folder + "\\SavedDBs");
     if (GetParam().exists) MakeDirectories(sibling + "\\SavedDBs");
     SaveThreeTimesInto({folder, sibling});
-    std::vector<std::string> expected = Repeated(SaveIntoFolders(2), 3);
+    std::vector<std::string> expected = SavesIntoFolders(3, 2);
     if (!GetParam().exists)
         expected.insert(expected.begin() + 2,
                         BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(sibling + "\\SavedDBs")));

@@ -3,7 +3,9 @@
 # Windows program under Wine cannot make for itself:
 #   - a full disk: a 1 MB tmpfs, mounted when this runs as root;
 #   - a drive letter of its own: a link in the Wine prefix's dosdevices;
-#   - a share, \\qvserver\qvshare: a link in the prefix's dosdevices/unc.
+#   - a share, \\qvserver\qvshare: a link in the prefix's dosdevices/unc;
+#   - one folder under a second drive letter and through a Unix link, which
+#     Wine shows as a folder that leads to the same directory, as a junction does.
 # Each test skips with a message when its folder could not be prepared.
 # Usage: mounted-folders.sh EMULATOR E2E_TESTS_EXE
 set -euo pipefail
@@ -13,9 +15,11 @@ tests=$2
 
 work=$(mktemp -d /tmp/qv-mounted.XXXXXX)
 drive_link=""
+second_drive_link=""
 unc_server="$WINEPREFIX/dosdevices/unc/qvserver"
 cleanup() {
     if [ -n "$drive_link" ]; then rm -f "$drive_link"; fi
+    if [ -n "$second_drive_link" ]; then rm -f "$second_drive_link"; fi
     rm -rf "$unc_server"
     if mountpoint -q "$work/full"; then umount "$work/full"; fi
     rm -rf "$work"
@@ -25,8 +29,10 @@ trap cleanup EXIT
 # Wine's Z: drive is the Unix root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-mkdir -p "$work/full" "$work/root" "$work/share" "$unc_server"
+mkdir -p "$work/full" "$work/root" "$work/share" "$work/shared" "$unc_server"
 ln -sfn "$work/share" "$unc_server/qvshare"
+ln -s "$work/shared" "$work/linked"
+export QV_SHARED_FOLDER=$(windows_path "$work/shared") QV_LINKED_FOLDER=$(windows_path "$work/linked")
 export QV_UNC_SHARE='\\qvserver\qvshare'
 
 if mount -t tmpfs -o size=1m,mode=0777 tmpfs "$work/full" 2>/dev/null; then
@@ -35,14 +41,31 @@ else
     echo "mounted-folders: could not mount a tmpfs (needs root); the full-disk test will skip"
 fi
 
-for letter in q r s t u v w x y; do
-    if [ ! -e "$WINEPREFIX/dosdevices/$letter:" ] && [ ! -L "$WINEPREFIX/dosdevices/$letter:" ]; then
-        drive_link="$WINEPREFIX/dosdevices/$letter:"
-        ln -s "$work/root" "$drive_link"
-        export QV_DRIVE_ROOT="${letter^^}:"
-        break
-    fi
-done
-[ -n "$drive_link" ] || echo "mounted-folders: no free drive letter; the drive-root test will skip"
+# Prints the drive letter it linked to folder $1 (nothing when none was free).
+link_free_letter() {
+    local letter
+    for letter in q r s t u v w x y; do
+        if [ ! -e "$WINEPREFIX/dosdevices/$letter:" ] && [ ! -L "$WINEPREFIX/dosdevices/$letter:" ]; then
+            ln -s "$1" "$WINEPREFIX/dosdevices/$letter:"
+            printf '%s' "$letter"
+            return
+        fi
+    done
+}
+
+letter=$(link_free_letter "$work/root")
+if [ -n "$letter" ]; then
+    drive_link="$WINEPREFIX/dosdevices/$letter:"
+    export QV_DRIVE_ROOT="${letter^^}:"
+else
+    echo "mounted-folders: no free drive letter; the drive-root test will skip"
+fi
+letter=$(link_free_letter "$work/shared")
+if [ -n "$letter" ]; then
+    second_drive_link="$WINEPREFIX/dosdevices/$letter:"
+    export QV_SHARED_DRIVE="${letter^^}:"
+else
+    echo "mounted-folders: no second free drive letter; the second-drive-letter test will skip"
+fi
 
 "$emulator" "$tests" --gtest_color=no --gtest_filter='BackupRunMounted.*'
