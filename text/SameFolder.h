@@ -5,13 +5,13 @@
 
 #include <string>
 
-// The folder a destination's copies go into (the text joined with one
-// backslash, as their names are), as the file system resolves it.  Where both
-// folders can be opened, their volume serial numbers and file indexes decide,
-// which also sees through a second drive letter, a mapped share or a
-// junction.  Otherwise the full paths do: `.` and `..` removed, `/` turned
-// into `\`, trailing dots dropped, short names expanded, compared without
-// letter case.
+// The folder a destination names, read with one backslash after it as the
+// copies' names are (so `E:` is its root), as the file system resolves it.
+// Where both folders can be opened, their volume serial numbers and file
+// indexes decide, which also sees through a second drive letter, a mapped
+// share or a junction.  Otherwise the full paths do: `.` and `..` removed, `/`
+// turned into `\`, trailing dots dropped, short names expanded, compared
+// without letter case.
 class FolderIdentity {
 public:
     explicit FolderIdentity(const std::string& folder);

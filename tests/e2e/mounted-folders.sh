@@ -14,12 +14,11 @@ tests=$2
 : "${WINEPREFIX:?WINEPREFIX must name the tests prefix}"
 
 work=$(mktemp -d /tmp/qv-mounted.XXXXXX)
-drive_link=""
-second_drive_link=""
+drive_links=()
 unc_server="$WINEPREFIX/dosdevices/unc/qvserver"
 cleanup() {
-    if [ -n "$drive_link" ]; then rm -f "$drive_link"; fi
-    if [ -n "$second_drive_link" ]; then rm -f "$second_drive_link"; fi
+    local link
+    for link in "${drive_links[@]}"; do rm -f "$link"; done
     rm -rf "$unc_server"
     if mountpoint -q "$work/full"; then umount "$work/full"; fi
     rm -rf "$work"
@@ -41,31 +40,21 @@ else
     echo "mounted-folders: could not mount a tmpfs (needs root); the full-disk test will skip"
 fi
 
-# Prints the drive letter it linked to folder $1 (nothing when none was free).
-link_free_letter() {
+# Links folder $1 to the first free drive letter and exports that drive, as
+# `Q:`, in variable $2; without one, the test named $3 skips.
+map_free_letter() {
     local letter
     for letter in q r s t u v w x y; do
         if [ ! -e "$WINEPREFIX/dosdevices/$letter:" ] && [ ! -L "$WINEPREFIX/dosdevices/$letter:" ]; then
             ln -s "$1" "$WINEPREFIX/dosdevices/$letter:"
-            printf '%s' "$letter"
+            drive_links+=("$WINEPREFIX/dosdevices/$letter:")
+            export "$2=${letter^^}:"
             return
         fi
     done
+    echo "mounted-folders: no free drive letter; the $3 test will skip"
 }
-
-letter=$(link_free_letter "$work/root")
-if [ -n "$letter" ]; then
-    drive_link="$WINEPREFIX/dosdevices/$letter:"
-    export QV_DRIVE_ROOT="${letter^^}:"
-else
-    echo "mounted-folders: no free drive letter; the drive-root test will skip"
-fi
-letter=$(link_free_letter "$work/shared")
-if [ -n "$letter" ]; then
-    second_drive_link="$WINEPREFIX/dosdevices/$letter:"
-    export QV_SHARED_DRIVE="${letter^^}:"
-else
-    echo "mounted-folders: no second free drive letter; the second-drive-letter test will skip"
-fi
+map_free_letter "$work/root" QV_DRIVE_ROOT drive-root
+map_free_letter "$work/shared" QV_SHARED_DRIVE second-drive-letter
 
 "$emulator" "$tests" --gtest_color=no --gtest_filter='BackupRunMounted.*'
