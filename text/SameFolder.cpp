@@ -19,14 +19,11 @@ std::string GrownPath(Call call) {
     }
 }
 
-// Joined with a backslash, a bare drive `E:` is its root and a trailing dot
-// belongs to the last folder's name, as in the copies' names.
-std::string ResolvedPath(const std::string& folder) {
-    std::string joined = EndsWithBackslash(folder) ? folder : folder + "\\";
+std::string ResolvedPath(const std::string& path) {
     std::string full = GrownPath([&](char* buffer, DWORD size) {
-        return GetFullPathNameA(joined.c_str(), size, buffer, nullptr);
+        return GetFullPathNameA(path.c_str(), size, buffer, nullptr);
     });
-    if (full.empty()) return joined;
+    if (full.empty()) return path;
     std::string expanded = GrownPath([&](char* buffer, DWORD size) {
         return GetLongPathNameA(full.c_str(), buffer, size);
     });
@@ -42,23 +39,31 @@ std::string FolderKey(std::string path) {
 
 }  // namespace
 
-FolderIdentity::FolderIdentity(const std::string& folder) : resolved_(ResolvedPath(folder)), key_(FolderKey(resolved_)) {}
+// Joined with a backslash, a bare drive `E:` is its root and a trailing dot
+// belongs to the last folder's name, as in the copies' names.
+FolderIdentity::FolderIdentity(const std::string& folder)
+    : joined_(EndsWithBackslash(folder) ? folder : folder + "\\") {}
 
 bool FolderIdentity::Opened() const {
     if (opened_) return true;
-    HANDLE handle = CreateFileA(resolved_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE folder = CreateFileA(joined_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (folder == INVALID_HANDLE_VALUE) return false;
     // Some file servers give every file the index 0, which names no folder.
-    opened_ = GetFileInformationByHandle(handle, &file_) && (file_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+    opened_ = GetFileInformationByHandle(folder, &file_) && (file_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
               (file_.nFileIndexHigh != 0 || file_.nFileIndexLow != 0);
-    CloseHandle(handle);
+    CloseHandle(folder);
     return opened_;
+}
+
+const std::string& FolderIdentity::PathKey() const {
+    if (key_.empty()) key_ = FolderKey(ResolvedPath(joined_));
+    return key_;
 }
 
 bool FolderIdentity::IsSameFolder(const FolderIdentity& other) const {
     if (Opened() && other.Opened())
         return file_.dwVolumeSerialNumber == other.file_.dwVolumeSerialNumber &&
                file_.nFileIndexHigh == other.file_.nFileIndexHigh && file_.nFileIndexLow == other.file_.nFileIndexLow;
-    return key_ == other.key_;
+    return PathKey() == other.PathKey();
 }

@@ -19,12 +19,14 @@ public:
     bool IsSameFolder(const FolderIdentity& other) const;
 
 private:
-    // The folder is opened by the first comparison and its identity kept; one
-    // that could not be opened is tried again, as it may have been created since.
+    // Opened by the first comparison, its identity kept; one that could not be
+    // opened is tried again, as it may have been created since.
     bool Opened() const;
+    // Worked out only when the identities cannot decide.
+    const std::string& PathKey() const;
 
-    std::string resolved_;
-    std::string key_;
+    std::string joined_;
     mutable bool opened_ = false;
     mutable BY_HANDLE_FILE_INFORMATION file_{};
+    mutable std::string key_;
 };
