@@ -37,6 +37,43 @@ std::string FolderKey(std::string path) {
     return path;
 }
 
+HANDLE OpenFolder(const std::string& folder) {
+    return CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+ULONGLONG FileIndexOf(const BY_HANDLE_FILE_INFORMATION& file) {
+    return (static_cast<ULONGLONG>(file.nFileIndexHigh) << 32) | file.nFileIndexLow;
+}
+
+// The file index without the volume's serial number, which
+// GetFileInformationByHandle also asks for: under Wine that query takes most
+// of a millisecond, and two different folders nearly always differ in their
+// index already.  Zero when the handle is no folder's or tells no index.
+ULONGLONG FolderIndex(HANDLE handle) {
+    struct IoStatus {
+        void* status;
+        ULONG_PTR information;
+    };
+    struct BasicInformation {
+        LARGE_INTEGER times[4];
+        ULONG attributes;
+    };
+    using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    constexpr int FileBasicInformation = 4;
+    constexpr int FileInternalInformation = 6;
+    static const Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+    IoStatus status{};
+    BasicInformation basic{};
+    LARGE_INTEGER index{};
+    if (!query || query(handle, &status, &basic, sizeof basic, FileBasicInformation) < 0 ||
+        !(basic.attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        query(handle, &status, &index, sizeof index, FileInternalInformation) < 0)
+        return 0;
+    return static_cast<ULONGLONG>(index.QuadPart);
+}
+
 }  // namespace
 
 // Joined with a backslash, a bare drive `E:` is its root and a trailing dot
@@ -46,14 +83,26 @@ FolderIdentity::FolderIdentity(const std::string& folder)
 
 bool FolderIdentity::Opened() const {
     if (opened_) return true;
-    HANDLE folder = CreateFileA(joined_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE folder = OpenFolder(joined_);
     if (folder == INVALID_HANDLE_VALUE) return false;
     // Some file servers give every file the index 0, which names no folder.
-    opened_ = GetFileInformationByHandle(folder, &file_) && (file_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-              (file_.nFileIndexHigh != 0 || file_.nFileIndexLow != 0);
+    fileIndex_ = FolderIndex(folder);
+    opened_ = fileIndex_ != 0;
     CloseHandle(folder);
     return opened_;
+}
+
+// The folder is opened again, as no handle is kept between comparisons; it
+// must still be the folder whose index was read.
+bool FolderIdentity::ReadVolumeSerial() const {
+    if (serialRead_) return true;
+    HANDLE folder = OpenFolder(joined_);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION file{};
+    serialRead_ = GetFileInformationByHandle(folder, &file) && FileIndexOf(file) == fileIndex_;
+    serial_ = file.dwVolumeSerialNumber;
+    CloseHandle(folder);
+    return serialRead_;
 }
 
 const std::string& FolderIdentity::PathKey() const {
@@ -62,8 +111,9 @@ const std::string& FolderIdentity::PathKey() const {
 }
 
 bool FolderIdentity::IsSameFolder(const FolderIdentity& other) const {
-    if (Opened() && other.Opened())
-        return file_.dwVolumeSerialNumber == other.file_.dwVolumeSerialNumber &&
-               file_.nFileIndexHigh == other.file_.nFileIndexHigh && file_.nFileIndexLow == other.file_.nFileIndexLow;
+    if (Opened() && other.Opened()) {
+        if (fileIndex_ != other.fileIndex_) return false;
+        if (ReadVolumeSerial() && other.ReadVolumeSerial()) return serial_ == other.serial_;
+    }
     return PathKey() == other.PathKey();
 }

@@ -19,14 +19,18 @@ public:
     bool IsSameFolder(const FolderIdentity& other) const;
 
 private:
-    // Opened by the first comparison, its identity kept; one that could not be
-    // opened is tried again, as it may have been created since.
+    // Opened by the first comparison, its file index kept; one that could not
+    // be opened is tried again, as it may have been created since.
     bool Opened() const;
+    // Asked only when two file indexes agree.
+    bool ReadVolumeSerial() const;
     // Worked out only when the identities cannot decide.
     const std::string& PathKey() const;
 
     std::string joined_;
     mutable bool opened_ = false;
-    mutable BY_HANDLE_FILE_INFORMATION file_{};
+    mutable ULONGLONG fileIndex_ = 0;
+    mutable bool serialRead_ = false;
+    mutable DWORD serial_ = 0;
     mutable std::string key_;
 };
