@@ -51,15 +51,13 @@ ULONGLONG FileIndexOf(const BY_HANDLE_FILE_INFORMATION& file) {
 // of a millisecond, and two different folders nearly always differ in their
 // index already.  Zero when the handle is no folder's or tells no index.
 ULONGLONG FolderIndex(HANDLE handle) {
-    struct IoStatus {
-        void* status;
-        ULONG_PTR information;
-    };
+    // The I/O status block: a status (or pointer) and a count, both unread.
+    using IoStatus = ULONG_PTR[2];
     struct BasicInformation {
         LARGE_INTEGER times[4];
         ULONG attributes;
     };
-    using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    using Query = LONG(WINAPI*)(HANDLE, ULONG_PTR*, void*, ULONG, int);
     constexpr int FileBasicInformation = 4;
     constexpr int FileInternalInformation = 6;
     static const Query query = reinterpret_cast<Query>(
@@ -67,9 +65,9 @@ ULONGLONG FolderIndex(HANDLE handle) {
     IoStatus status{};
     BasicInformation basic{};
     LARGE_INTEGER index{};
-    if (!query || query(handle, &status, &basic, sizeof basic, FileBasicInformation) < 0 ||
+    if (!query || query(handle, status, &basic, sizeof basic, FileBasicInformation) < 0 ||
         !(basic.attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        query(handle, &status, &index, sizeof index, FileInternalInformation) < 0)
+        query(handle, status, &index, sizeof index, FileInternalInformation) < 0)
         return 0;
     return static_cast<ULONGLONG>(index.QuadPart);
 }
