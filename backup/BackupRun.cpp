@@ -95,9 +95,10 @@ private:
              entry = ExpandVariables(ReadDestination().c_str())) {
             std::string destination = AbsolutePath(entry, state_.destLocked != FALSE);
             // One folder listed twice is backed up once, and counts once.
-            if (BackedUpBefore(destination)) continue;
+            FolderIdentity folder(destination);
+            if (BackedUpBefore(folder)) continue;
             BackUpTo(destination);
-            visited_.push_back(destination);
+            visited_.push_back(folder);
             ++destinationCounter_;
         }
         return !first.empty();
@@ -114,9 +115,9 @@ private:
         SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_.c_str()).c_str());
     }
 
-    bool BackedUpBefore(const std::string& destination) const {
+    bool BackedUpBefore(const FolderIdentity& folder) const {
         return std::any_of(visited_.begin(), visited_.end(),
-                           [&](const std::string& folder) { return IsSameFolder(folder, destination); });
+                           [&](const FolderIdentity& visited) { return visited.IsSameFolder(folder); });
     }
 
     void BackUpTo(const std::string& destination) {
@@ -200,7 +201,7 @@ private:
     const std::string prefix_;
     HWND mainWindow_ = nullptr;
     DestinationCursor destinations_;
-    std::vector<std::string> visited_;
+    std::vector<FolderIdentity> visited_;
     int destinationCounter_ = 0;
     bool errorFlag_ = false;
 };

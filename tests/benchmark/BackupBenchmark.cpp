@@ -151,17 +151,17 @@ private:
     TestHost& host_;
 };
 
-// The fewest calls the scheme needs per destination: the folder's lock (open
-// and close), one look for a
-// set-aside copy under the run's own names and one under the former
-// version's (a changed keep count or a former version can leave one that no
-// move runs into; each look is one call when it finds nothing), the copy, one
-// look at its attributes, its flush (open, flush, close), one rename per kept
-// generation (the oldest set aside, the others moved up), the final rename
-// and the delete of the set-aside oldest; one more to clear a read-only
-// attribute.
+// The fewest calls the scheme needs per destination: the folder opened for
+// its identity and closed (which tells it from the other destinations), the
+// folder's lock (open and close), one look for a set-aside copy under the
+// run's own names and one under the former version's (a changed keep count
+// or a former version can leave one that no move runs into; each look is one
+// call when it finds nothing), the copy, one look at its attributes, its
+// flush (open, flush, close), one rename per kept generation (the oldest set
+// aside, the others moved up), the final rename and the delete of the
+// set-aside oldest; one more to clear a read-only attribute.
 int MinimumCalls(bool readOnly) {
-    return 2 + 2 + 1 + 1 + 3 + KeepCount + 1 + 1 + (readOnly ? 1 : 0);
+    return 2 + 2 + 2 + 1 + 1 + 3 + KeepCount + 1 + 1 + (readOnly ? 1 : 0);
 }
 
 // Two runs on demand through the real DLL; the second, in the steady state, is counted.

@@ -14,6 +14,9 @@ const std::string So = "\x83\x5C";
 const std::string Hyou = "\x95\x5C";
 // Katakana FU and TO: lead byte 0x83 and second bytes that are letters.
 const std::string FuTo = "\x83\x74\x83\x67";
+// Katakana A and DA: second bytes 'A' and 'a', one letter in two cases.
+const std::string A = "\x83\x41";
+const std::string Da = "\x83\x61";
 
 class BackupRunDoubleByte : public BackupFixture {
 protected:
@@ -64,6 +67,25 @@ TEST_F(BackupRunDoubleByte, MissingFoldersWithBackslashSecondBytesAreCreatedWher
     EXPECT_EQ(ReadFolder(copies), (FolderContent{{"Backup_of_" + Hyou + ".kdb-0", "double-byte database"}}));
     EXPECT_EQ(ReadFolder(databaseFolder + "\\" + Hyou), (FolderContent{{So, "(folder)"}}));
     EXPECT_TRUE(ListDirectory(InTestDir("Current")).empty()) << "something was created in the current folder";
+}
+
+// Two missing folders are told apart by their paths, compared without letter
+// case: a second byte is no letter, so A and DA are two folders, while DA
+// reached through a folder whose second byte is 0x5C, `..` and a trailing
+// dot is DA again.
+TEST_F(BackupRunDoubleByte, FoldersWhoseNamesDifferInALetterSecondByteAreTwoFolders) {
+    databasePath = databaseFolder + "\\Passwords.kdb";
+    std::string first = databaseFolder + "\\" + A;
+    std::string second = databaseFolder + "\\" + Da;
+    SaveThreeTimesInto({first, second, databaseFolder + "\\" + Hyou + "\\..\\" + Da + "."});
+    std::vector<std::string> expected = SavesIntoFolders(3, 2);
+    expected.insert(expected.begin() + 2,
+                    BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(second + "\\SavedDBs")));
+    expected.insert(expected.begin() + 1,
+                    BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(first + "\\SavedDBs")));
+    EXPECT_EQ(Events(), expected);
+    EXPECT_EQ(ReadFolder(first + "\\SavedDBs"), ThreeSavesRotatedOnce());
+    EXPECT_EQ(ReadFolder(second + "\\SavedDBs"), ThreeSavesRotatedOnce());
 }
 
 // A box text is cut to its buffer's 499 bytes; a cut there that falls inside

@@ -60,6 +60,16 @@ FolderContent BackupFixture::WriteGenerations(const std::string& folder, const s
     return ReadFolder(folder);
 }
 
+void BackupFixture::SaveThreeTimesInto(const std::vector<std::string>& destinations) {
+    Store("Quillvane.KeepXBackups", "3");
+    for (size_t n = 0; n < destinations.size(); ++n) StoreDestination(static_cast<int>(n + 1), destinations[n]);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (int save = 1; save <= 3; ++save) {
+        WriteFile(databasePath, "save " + std::to_string(save));
+        Save();
+    }
+}
+
 void BackupOfThreeGenerations::SetUp() {
     BackupFixture::SetUp();
     Store("Quillvane.KeepXBackups", "3");
@@ -101,6 +111,21 @@ std::vector<std::string> OneCopyIntoACreatedFolder(const std::string& createdFol
     return {StatusEvent(BuiltIn(40016)),
             BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(createdFolder)),
             StatusEvent(BackedUpText(0)), StatusEvent(BuiltIn(40014))};
+}
+
+FolderContent ThreeSavesRotatedOnce() {
+    const std::string stem = "Backup_of_Passwords.kdb-";
+    return {{stem + "0", "save 3"}, {stem + "1", "save 2"}, {stem + "2", "save 1"}};
+}
+
+std::vector<std::string> SavesIntoFolders(int saves, int folders) {
+    std::vector<std::string> events;
+    for (int save = 0; save < saves; ++save) {
+        events.push_back(StatusEvent(BuiltIn(40016)));
+        for (int n = 0; n < folders; ++n) events.push_back(StatusEvent(BackedUpText(n)));
+        events.push_back(StatusEvent(BuiltIn(40014)));
+    }
+    return events;
 }
 
 FolderContent ReadFolder(const std::string& folder) {

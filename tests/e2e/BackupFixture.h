@@ -42,6 +42,10 @@ protected:
 
     LPARAM DatabaseArgument() const { return reinterpret_cast<LPARAM>(databasePath.c_str()); }
 
+    // Keep count 3 and these destinations, in order; then three saves, each of
+    // a database holding "save N".
+    void SaveThreeTimesInto(const std::vector<std::string>& destinations);
+
     std::string databasePath;
 
 private:
@@ -69,6 +73,12 @@ std::string BackedUpText(int destination);
 std::string CreateQuestionText(const std::string& directory);
 // The events of a run with one destination whose missing folder the user let create.
 std::vector<std::string> OneCopyIntoACreatedFolder(const std::string& createdFolder);
+
+// The copies a folder holds after those three saves when each rotated it once:
+// save 3, save 2, save 1.
+FolderContent ThreeSavesRotatedOnce();
+// The events of that many saves, each backed up into that many folders, none asked about.
+std::vector<std::string> SavesIntoFolders(int saves, int folders);
 
 FolderContent ReadFolder(const std::string& folder);
 // Every directory from the drive down, as CreateDirectoryTree would.

@@ -1,7 +1,10 @@
 // Which folder a destination names: one folder under several spellings is
 // backed up once a run, and relative paths resolve against a known folder,
 // never against whatever folder is current when the run starts.
+#include <windows.h>
+
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,109 @@ TEST_F(BackupSameFolder, OneFolderUnderThreeSpellingsRotatesOncePerSave) {
     FolderContent twoVersions{{std::string(Stem) + "0", "version 2"}, {std::string(Stem) + "1", "version 1"}};
     EXPECT_EQ(ReadFolder(InTestDir("Backups\\SavedDBs")), twoVersions);
     EXPECT_EQ(ReadFolder(InTestDir("Other\\SavedDBs")), twoVersions);
+}
+
+const char Plain[] = "Long Backup Folder";
+
+std::string ShortName(const std::string& path) {
+    char shortName[MAX_PATH] = "";
+    DWORD length = GetShortPathNameA(path.c_str(), shortName, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? shortName : "";
+}
+
+std::string ForwardSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// Another spelling of the folder `Plain` in the test folder `dir`.
+struct SpellingCase {
+    const char* what;
+    std::string (*spell)(const std::string& dir);
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const SpellingCase Spellings[] = {
+    {"through Other\\..\\", [](const std::string& dir) { return dir + "\\Other\\..\\" + Plain; }},
+    {"through .\\ and a trailing \\.", [](const std::string& dir) { return dir + "\\.\\" + Plain + "\\."; }},
+    {"with forward slashes", [](const std::string& dir) { return ForwardSlashes(dir + "\\" + Plain); }},
+    {"by its short name", [](const std::string& dir) { return ShortName(dir + "\\" + Plain); }},
+    {"with a trailing dot", [](const std::string& dir) { return dir + "\\" + Plain + "."; }},
+};
+
+class BackupFolderSpelling : public BackupFixture, public ::testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(BackupFolderSpelling, IsTheSameFolderAndRotatesOncePerSave) {
+    std::string folder = InTestDir(Plain);
+    MakeDirectories(folder + "\\SavedDBs");
+    MakeDirectory(InTestDir("Other"));
+    std::string spelling = GetParam().spell(TestDir());
+    ASSERT_FALSE(spelling.empty());
+    ASSERT_NE(spelling, folder);
+    SaveThreeTimesInto({folder, spelling});
+    EXPECT_EQ(Events(), SavesIntoFolders(3, 1));
+    EXPECT_EQ(ReadFolder(folder + "\\SavedDBs"), ThreeSavesRotatedOnce());
+    EXPECT_EQ(ListDirectory(folder), std::vector<std::string>{"SavedDBs"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, BackupFolderSpelling, ::testing::ValuesIn(Spellings));
+
+// A sibling of `Plain` that is another folder.
+struct SiblingCase {
+    const char* what;
+    const char* name;
+    bool exists;
+};
+
+void PrintTo(const SiblingCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class BackupSiblingFolder : public BackupFixture, public ::testing::WithParamInterface<SiblingCase> {};
+
+TEST_P(BackupSiblingFolder, IsAnotherFolderAndEachRotatesOncePerSave) {
+    std::string folder = InTestDir(Plain);
+    std::string sibling = InTestDir(GetParam().name);
+    MakeDirectories(folder + "\\SavedDBs");
+    if (GetParam().exists) MakeDirectories(sibling + "\\SavedDBs");
+    SaveThreeTimesInto({folder, sibling});
+    std::vector<std::string> expected = SavesIntoFolders(3, 2);
+    if (!GetParam().exists)
+        expected.insert(expected.begin() + 2,
+                        BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(sibling + "\\SavedDBs")));
+    EXPECT_EQ(Events(), expected);
+    EXPECT_EQ(ReadFolder(folder + "\\SavedDBs"), ThreeSavesRotatedOnce());
+    EXPECT_EQ(ReadFolder(sibling + "\\SavedDBs"), ThreeSavesRotatedOnce());
+}
+
+INSTANTIATE_TEST_SUITE_P(Siblings, BackupSiblingFolder,
+                         ::testing::Values(SiblingCase{"a similar name", "Long Backup Folders", true},
+                                           SiblingCase{"a missing folder, created on the first save",
+                                                       "Long Backup Folder 2", false}));
+
+// Neither can be opened, so neither has a file identity to compare.
+TEST_F(BackupSameFolder, TwoMissingFoldersAreTwoFolders) {
+    StoreDestination(1, InTestDir("Missing A"));
+    StoreDestination(2, InTestDir("Missing B"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    boxes->QueueAnswer(IDNO);
+    boxes->QueueAnswer(IDNO);
+    Save();
+    auto declined = [&](const char* folder) {
+        std::string copies = InTestDir(folder) + "\\SavedDBs";
+        return std::vector<std::string>{BoxEvent(MB_ICONQUESTION, MB_YESNO, IDNO, CreateQuestionText(copies)),
+                                        ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0"))};
+    };
+    std::vector<std::string> expected{StatusEvent(BuiltIn(40016))};
+    for (const char* folder : {"Missing A", "Missing B"}) {
+        auto events = declined(folder);
+        expected.insert(expected.end(), events.begin(), events.end());
+    }
+    expected.push_back(StatusEvent(BuiltIn(40013)));
+    EXPECT_EQ(Events(), expected);
 }
 
 class BackupRelativeDestination : public BackupFixture, public ::testing::WithParamInterface<RelativePathCase> {};

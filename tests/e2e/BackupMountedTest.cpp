@@ -1,6 +1,7 @@
 // Backups onto folders that tests/e2e/mounted-folders.sh prepares on the Unix
-// side (the ctest entry e2e_tests_mounted): a full 1 MB disk and a drive
-// letter mapped to a folder of its own.
+// side (the ctest entry e2e_tests_mounted): a full 1 MB disk, a drive letter
+// mapped to a folder of its own, and one folder reached under a second drive
+// letter and through a link.
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -37,7 +38,19 @@ ULONGLONG FreeBytes(const std::string& folder) {
     return free.QuadPart;
 }
 
-class BackupRunMounted : public BackupFixture {};
+class BackupRunMounted : public BackupFixture {
+protected:
+    // The folder listed again under another way to it: each save rotates it once.
+    void ExpectOneFolderRotatedOncePerSave(const std::string& folder, const std::string& otherWay) {
+        RemoveTree(folder);
+        MakeDirectories(folder + "\\SavedDBs");
+        ASSERT_TRUE(FileExists(otherWay + "\\SavedDBs")) << otherWay << " does not lead to " << folder;
+        SaveThreeTimesInto({folder, otherWay});
+        EXPECT_EQ(Events(), SavesIntoFolders(3, 1));
+        EXPECT_EQ(ReadFolder(folder + "\\SavedDBs"), ThreeSavesRotatedOnce());
+        RemoveTree(folder);
+    }
+};
 
 TEST_F(BackupRunMounted, FullDiskKeepsEveryGenerationAndLeavesNoTemporaryFile) {
     std::string disk = PreparedFolder("QV_FULL_DISK");
@@ -91,6 +104,20 @@ TEST_F(BackupRunMounted, MissingFoldersOnAShareAreCreatedOnTheShare) {
     EXPECT_EQ(ReadFolder(copies), (FolderContent{{"Backup_of_Passwords.kdb-0", ReadFile(databasePath)}}));
     EXPECT_TRUE(ListDirectory(InTestDir("Current")).empty()) << "something was created in the current folder";
     RemoveTree(share + "\\Backups");
+}
+
+TEST_F(BackupRunMounted, OneFolderUnderASecondDriveLetterRotatesOncePerSave) {
+    std::string folder = PreparedFolder("QV_SHARED_FOLDER");
+    std::string drive = PreparedFolder("QV_SHARED_DRIVE");
+    if (folder.empty() || drive.empty()) GTEST_SKIP() << "no second drive: run through the ctest entry e2e_tests_mounted";
+    ExpectOneFolderRotatedOncePerSave(folder + "\\Backups", drive + "\\Backups");
+}
+
+TEST_F(BackupRunMounted, OneFolderThroughALinkRotatesOncePerSave) {
+    std::string folder = PreparedFolder("QV_SHARED_FOLDER");
+    std::string linked = PreparedFolder("QV_LINKED_FOLDER");
+    if (folder.empty() || linked.empty()) GTEST_SKIP() << "no linked folder: run through the ctest entry e2e_tests_mounted";
+    ExpectOneFolderRotatedOncePerSave(folder + "\\Backups", linked + "\\Backups");
 }
 
 }  // namespace
