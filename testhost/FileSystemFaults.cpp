@@ -58,17 +58,21 @@ BOOL __stdcall FaultyFindNextFile(HANDLE search, WIN32_FIND_DATAA* found) {
     return Real<decltype(&FindNextFileA)>("FindNextFileA")(search, found);
 }
 
-// Like CloseHandle, a failing FindClose still closes.
-BOOL __stdcall FaultyFindClose(HANDLE search) {
-    auto close = Real<decltype(&FindClose)>("FindClose");
-    if (!active->IsFileHandle(search)) return close(search);
-    bool fails = active->Fails("FindClose", {active->OpenedPath(search)});
-    active->ForgetHandle(search);
-    if (!fails) return close(search);
+// Closes a handle that the hooked calls gave; a failing close still closes,
+// as a leaked handle would lock the file for every later run.
+BOOL CloseLogged(const char* function, HANDLE handle, BOOL(WINAPI* close)(HANDLE)) {
+    if (!active->IsFileHandle(handle)) return close(handle);
+    bool fails = active->Fails(function, {active->OpenedPath(handle)});
+    active->ForgetHandle(handle);
+    if (!fails) return close(handle);
     DWORD error = GetLastError();
-    close(search);
+    close(handle);
     SetLastError(error);
     return FALSE;
+}
+
+BOOL __stdcall FaultyFindClose(HANDLE search) {
+    return CloseLogged("FindClose", search, Real<decltype(&FindClose)>("FindClose"));
 }
 
 HANDLE __stdcall FaultyCreateFile(const char* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
@@ -85,15 +89,7 @@ BOOL __stdcall FaultyFlushFileBuffers(HANDLE file) {
 }
 
 BOOL __stdcall FaultyCloseHandle(HANDLE handle) {
-    auto close = Real<decltype(&CloseHandle)>("CloseHandle");
-    if (!active->IsFileHandle(handle)) return close(handle);
-    bool fails = active->Fails("CloseHandle", {active->OpenedPath(handle)});
-    active->ForgetHandle(handle);
-    if (!fails) return close(handle);
-    DWORD error = GetLastError();
-    close(handle);
-    SetLastError(error);
-    return FALSE;
+    return CloseLogged("CloseHandle", handle, Real<decltype(&CloseHandle)>("CloseHandle"));
 }
 
 // Neither logged nor failed: the run's pauses between tries at a lock that
