@@ -6,8 +6,9 @@
 // and, from versions before, <base>old.quillvane-tmp (set aside) and
 // <base>new.quillvane-tmp (temporary).  A generation name ends in "-" and
 // digits and none of the others does, so none is ever taken for another,
-// for this base or any other; and the run's own names are never longer than
-// the name of the highest generation that the keep count needs.
+// for this base or any other.  The temporary name and the names of copies set
+// aside from a number below the keep count are never longer than the name of
+// the highest generation that the keep count needs.
 #pragma once
 
 #include <string>
