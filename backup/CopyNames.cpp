@@ -1,7 +1,5 @@
 #include "backup/CopyNames.h"
 
-#include <windows.h>
-
 #include <utility>
 
 #include "text/AnsiText.h"
@@ -13,12 +11,6 @@ const char FormerTemporarySuffix[] = "new.quillvane-tmp";
 const char OwnMark = '~';
 // Generation numbers have at most three digits; a set-aside copy's, one more.
 constexpr size_t MaxDigits = 4;
-
-// CharUpperBuffA goes through UTF-16, so double-byte characters stay whole.
-std::string Upper(std::string text) {
-    if (!text.empty()) CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
 
 // A decimal without leading zeros, or -1.
 int NumberIn(const std::string& digits) {
@@ -52,8 +44,8 @@ std::string CopyNames::InFolder(const std::string& fileName) const {
 }
 
 CopyNames::Reading CopyNames::Read(const std::string& fileName) const {
-    const std::string root = Upper(FileNamePart(root_.c_str()));
-    const std::string name = Upper(fileName);
+    const std::string root = UpperCase(FileNamePart(root_.c_str()));
+    const std::string name = UpperCase(fileName);
     if (name.compare(0, root.size(), root) != 0 || name.size() == root.size()) return {OtherName, -1};
     const std::string rest = name.substr(root.size() + 1);
     const char mark = name[root.size()];
@@ -63,8 +55,8 @@ CopyNames::Reading CopyNames::Read(const std::string& fileName) const {
         return number < 0 ? Reading{OtherName, -1} : Reading{SetAsideName, number};
     }
     if (mark != '-') return {OtherName, -1};
-    if (rest == Upper(FormerSetAsideSuffix)) return {FormerSetAsideName, -1};
-    if (rest == Upper(FormerTemporarySuffix)) return {FormerTemporaryName, -1};
+    if (rest == UpperCase(FormerSetAsideSuffix)) return {FormerSetAsideName, -1};
+    if (rest == UpperCase(FormerTemporarySuffix)) return {FormerTemporaryName, -1};
     int number = NumberIn(rest);
     return number < 0 ? Reading{OtherName, -1} : Reading{GenerationName, number};
 }

@@ -67,3 +67,9 @@ void CopyCut(char* target, size_t size, const char* text) {
 void SetEnvironmentValue(const char* name, const char* value) {
     SetEnvironmentVariableA(name, *value ? value : nullptr);
 }
+
+// CharUpperBuffA goes through UTF-16, so double-byte characters stay whole.
+std::string UpperCase(std::string text) {
+    if (!text.empty()) CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}

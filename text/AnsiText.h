@@ -13,6 +13,8 @@ const char* FindLastAnsiChar(const char* text, char wanted);
 const char* FindAnsiPair(const char* text, char first, char second);
 
 bool EndsWithBackslash(const std::string& text);
+// In capitals, as the file system compares names; double-byte characters stay whole.
+std::string UpperCase(std::string text);
 // The text before the last backslash; the whole text when it has none.
 std::string DirectoryPart(const char* path);
 // The text after the last backslash; the whole text when it has none.

@@ -30,11 +30,9 @@ std::string ResolvedPath(const std::string& path) {
     return expanded.empty() ? full : expanded;
 }
 
-// CharUpperBuffA goes through UTF-16, so double-byte characters stay whole.
 std::string FolderKey(std::string path) {
     while (EndsWithBackslash(path)) path.pop_back();
-    if (!path.empty()) CharUpperBuffA(&path[0], static_cast<DWORD>(path.size()));
-    return path;
+    return UpperCase(path);
 }
 
 HANDLE OpenFolder(const std::string& folder) {
