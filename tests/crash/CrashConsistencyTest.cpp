@@ -256,10 +256,15 @@ protected:
         }
     }
 
-    // Every rotation begins by taking the oldest generation from its name.
+    // Every rotation begins by setting the oldest generation aside.  Its name
+    // is free only until the next rename fills it, which a poll on a busy
+    // machine can miss; the set-aside copy stays until the new generation 0
+    // is in place.
     double MomentRotationBegins(const HostProcess& host, int d) const {
         std::string oldest = GenerationPath(d, KeepCount - 1);
-        return MomentSeen(host, d, [&] { return !FileExists(oldest); });
+        std::string root = generations.stem.substr(0, generations.stem.size() - 1);
+        std::string setAside = Copies(d) + "\\" + root + "~" + std::to_string(KeepCount - 1);
+        return MomentSeen(host, d, [&] { return !FileExists(oldest) || FileExists(setAside); });
     }
 
     double MomentNewGenerationZero(const HostProcess& host, int d) const {
