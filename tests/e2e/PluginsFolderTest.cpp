@@ -178,6 +178,10 @@ TEST_P(PluginsFolder, TheHostListsThePluginAndItWorksAsBesideKeePass) {
     EXPECT_TRUE(HasLine(output, "  0  flags 4  state 0  icon 0   Sicherung")) << output;
     EXPECT_EQ(Occurrences(output, "host: plug-in \""), 1u) << output;
     EXPECT_EQ(Occurrences(output, TwiceNotice), places.size() > 1 ? 1u : 0u) << output;
+    if (places.size() > 1) {
+        EXPECT_NE(output.find("In use:\n      " + DllIn(places[0]) + "\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("Ignored:\n      " + DllIn(places[1]) + "\n"), std::string::npos) << output;
+    }
     EXPECT_EQ(Occurrences(output, "  status: " + BuiltIn(40014)), 1u) << output;
     EXPECT_EQ(ListDirectory(InTestDir("Backups\\SavedDBs")), std::vector<std::string>{"Backup_of_Passwords.kdb-0"});
     EXPECT_FALSE(FileExists(InTestDir("Plugins\\Backups"))) << "%KEEPASSDIR% went by the plug-in's folder";
