@@ -39,13 +39,27 @@ CopyMark* MapMark(HANDLE section) {
 }
 
 // Appended whole or not at all, so a full list never ends in half a path.
-void RecordIgnoredCopy(HANDLE section) {
-    CopyMark* other = MapMark(section);
-    if (!other) return;
+void RecordIgnoredCopy(CopyMark& other) {
     std::string line = OwnPath() + "\n";
-    size_t used = strnlen(other->ignored, IgnoredPathsSize);
-    if (used + line.size() < IgnoredPathsSize) memcpy(other->ignored + used, line.c_str(), line.size() + 1);
+    size_t used = strnlen(other.ignored, IgnoredPathsSize);
+    if (used + line.size() < IgnoredPathsSize) memcpy(other.ignored + used, line.c_str(), line.size() + 1);
+}
+
+// Only a copy loaded in this process keeps the others out: a mark that names
+// none (made by something else) must not leave the process without backups.
+bool HeldByLoadedCopy(const CopyMark& other) {
+    std::string used(other.used, strnlen(other.used, PathFieldSize - 1));
+    return !used.empty() && GetModuleHandleA(used.c_str()) != nullptr;
+}
+
+// True when another copy holds the mark; this copy's path is then added to it.
+bool AnotherCopyHolds(HANDLE section) {
+    CopyMark* other = MapMark(section);
+    if (!other) return false;
+    bool held = HeldByLoadedCopy(*other);
+    if (held) RecordIgnoredCopy(*other);
     UnmapViewOfFile(other);
+    return held;
 }
 
 }  // namespace
@@ -56,9 +70,9 @@ bool ClaimCopyInUse() {
                                         MarkName().c_str());
     if (!section) return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        RecordIgnoredCopy(section);
+        bool held = AnotherCopyHolds(section);
         CloseHandle(section);
-        return false;
+        return !held;
     }
     markSection = section;
     mark = MapMark(section);

@@ -10,7 +10,8 @@
 
 // True when this copy is the one in use, now or already; false when another
 // copy of this process holds the mark (this copy's path is then recorded for
-// the notice).  A copy that cannot make the mark runs, as it did before.
+// the notice).  A copy that cannot make or read the mark, or finds one that
+// names no copy loaded in this process, runs: better twice than never.
 bool ClaimCopyInUse();
 // Gives up the mark this copy holds, if any: called as the host unloads it.
 void ReleaseCopyInUse();

@@ -1,5 +1,7 @@
 #include "testhost/MessageBoxRecorder.h"
 
+#include <algorithm>
+
 namespace {
 
 MessageBoxRecorder* activeRecorder = nullptr;
@@ -12,9 +14,8 @@ MessageBoxRecorder::MessageBoxRecorder(HMODULE module) {
 }
 
 bool MessageBoxRecorder::Installed() const {
-    for (const auto& watched : hooks_)
-        if (!watched.second.Installed()) return false;
-    return !hooks_.empty();
+    return !hooks_.empty() &&
+           std::all_of(hooks_.begin(), hooks_.end(), [](const auto& watched) { return watched.second.Installed(); });
 }
 
 bool MessageBoxRecorder::Watch(HMODULE module) {

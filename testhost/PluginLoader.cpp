@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "testhost/CdeclCall.h"
@@ -56,10 +57,9 @@ PluginLoader::~PluginLoader() {
 }
 
 size_t PluginLoader::LoadProgramFolder(const std::string& programFolder) {
-    size_t loaded = 0;
-    for (const std::string& dll : PluginCandidates(programFolder))
-        if (Load(dll)) ++loaded;
-    return loaded;
+    std::vector<std::string> candidates = PluginCandidates(programFolder);
+    return static_cast<size_t>(
+        std::count_if(candidates.begin(), candidates.end(), [this](const std::string& dll) { return Load(dll); }));
 }
 
 bool PluginLoader::Load(const std::string& dllPath) {
@@ -209,9 +209,7 @@ void PluginLoader::ClaimUnknownArguments() {
 }
 
 bool PluginLoader::AnyObject() const {
-    for (const LoadedPlugin& loaded : plugins_)
-        if (loaded.plugin) return true;
-    return false;
+    return std::any_of(plugins_.begin(), plugins_.end(), [](const LoadedPlugin& loaded) { return loaded.plugin; });
 }
 
 BOOL PluginLoader::Send(DWORD code, LPARAM first, LPARAM second) {
@@ -250,7 +248,7 @@ DWORD PluginLoader::MenuItemCount(size_t index) const {
 }
 
 const PluginVersionInfo& PluginLoader::VersionInfo() const {
-    static const PluginVersionInfo none;
+    static const PluginVersionInfo none{};
     return plugins_.empty() ? none : plugins_.front().versionInfo;
 }
 
@@ -340,7 +338,8 @@ std::vector<std::string> PluginCandidates(const std::string& programFolder) {
         } while (FindNextFileA(search, &found));
         FindClose(search);
         std::sort(names.begin(), names.end());
-        for (const std::string& name : names) candidates.push_back(folder + "\\" + name);
+        std::transform(names.begin(), names.end(), std::back_inserter(candidates),
+                       [&folder](const std::string& name) { return folder + "\\" + name; });
     }
     return candidates;
 }

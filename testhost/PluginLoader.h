@@ -1,7 +1,8 @@
-// Loads Quillvane.dll the way a KeePass 1.x host does and drives it: the
-// version gate, the three C-convention exports with a check of the stack
-// around each call, the menu's command ids, messages, the database's opening,
-// closing and locking, and the unloading order.
+// Loads plug-in DLLs the way a KeePass 1.x host does and drives them: the
+// folders searched, the version gate, the three C-convention exports with a
+// check of the stack around each call, the menus' command ids, messages to
+// every plug-in, the database's opening, closing and locking, and the
+// unloading order.
 #pragma once
 
 #include <functional>

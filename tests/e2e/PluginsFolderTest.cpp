@@ -4,7 +4,7 @@
 // and a second copy of it loaded in the same process stays out.
 #include <windows.h>
 
-#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,6 +133,49 @@ TEST_F(InstalledTwice, OnceTheCopyInUseIsUnloadedTheOtherCopyRunsAlone) {
     WriteFile(databasePath, "alone");
     Save();
     EXPECT_EQ(ReadFile(InTestDir("First\\SavedDBs\\Backup_of_Passwords.kdb-0")), "alone");
+}
+
+// The plug-in's mark, as the section it is: named by the process id, the
+// path of the copy in use at its start.  Made here by someone else.
+class ForeignMark {
+public:
+    explicit ForeignMark(const std::string& used) {
+        std::string name = "Local\\Quillvane.CopyInUse." + std::to_string(GetCurrentProcessId());
+        section_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+        void* view = section_ ? MapViewOfFile(section_, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
+        if (view) {
+            memcpy(view, used.c_str(), used.size() + 1);
+            UnmapViewOfFile(view);
+        }
+        made_ = view != nullptr;
+    }
+    ~ForeignMark() {
+        if (section_) CloseHandle(section_);
+    }
+    ForeignMark(const ForeignMark&) = delete;
+    ForeignMark& operator=(const ForeignMark&) = delete;
+    bool Made() const { return made_; }
+
+private:
+    HANDLE section_ = nullptr;
+    bool made_ = false;
+};
+
+// A mark that names no copy loaded in this process was left by something
+// else: the plug-in runs rather than leave the process without backups.
+TEST_F(InstalledTwice, AMarkThatNamesNoLoadedCopyDoesNotKeepThePluginOut) {
+    for (const std::string& used : {std::string(), InTestDir("Gone\\Quillvane.dll")}) {
+        SCOPED_TRACE("mark naming \"" + used + "\"");
+        ForeignMark foreign(used);
+        ASSERT_TRUE(foreign.Made());
+        ASSERT_EQ(StartCopy(besideKeePass), S_OK);
+        EXPECT_TRUE(Notices().empty()) << Notices().front().text;
+        WriteFile(databasePath, "saved beside a mark naming " + used);
+        Save();
+        EXPECT_EQ(ReadFile(InTestDir("First\\SavedDBs\\Backup_of_Passwords.kdb-0")),
+                  "saved beside a mark naming " + used);
+        StopPlugin();
+    }
 }
 
 struct InstallCase {
