@@ -15,12 +15,24 @@ char textCache[TextCount][TextSlotSize];
 
 constexpr size_t LanguageNameSize = 50;
 
-void ComposeLanguageFilePath(const char* name) {
-    FormatText(languageFilePath, "%s\\%s_Quillvane.plng", GetHostContext().keePassDir, name);
+// KeePass 1.35 and later keep their own language files in this subfolder.
+const char LanguagesFolder[] = "Languages\\";
+
+void ComposeLanguageFilePath(const char* folder, const char* name) {
+    FormatText(languageFilePath, "%s\\%s%s_Quillvane.plng", GetHostContext().keePassDir, folder, name);
 }
 
 bool FileExists(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The file of this name in the Languages subfolder, else beside the host's
+// executable; false, with the path left beside the executable, when neither exists.
+bool FindLanguageFile(const char* name) {
+    ComposeLanguageFilePath(LanguagesFolder, name);
+    if (FileExists(languageFilePath)) return true;
+    ComposeLanguageFilePath("", name);
+    return FileExists(languageFilePath);
 }
 
 void RecordHostDirectory() {
@@ -90,10 +102,10 @@ void SelectLanguageFile(const char* languageName) {
     RecordHostDirectory();
     char name[LanguageNameSize];
     CopyCut(name, languageName ? languageName : "");
-    ComposeLanguageFilePath(name);
-    if (FileExists(languageFilePath) || name[0] == '\0') return;
+    // The full name in either place wins over the shortened one in either.
+    if (FindLanguageFile(name) || name[0] == '\0') return;
     ShortenLanguageName(name);
-    ComposeLanguageFilePath(name);
+    FindLanguageFile(name);
 }
 
 const char* LoadText(UINT number, const char* key) {

@@ -9,7 +9,9 @@ constexpr UINT TextCount = 40;
 constexpr size_t TextSlotSize = 201;  // 200 characters and the terminator
 
 // Chooses the language file from the host's language name and records the
-// host's program directory in HostContext::keePassDir.  Called once.
+// host's program directory in HostContext::keePassDir.  Called once.  The
+// full name comes before the name shortened at its last '_' or '-', and for
+// each name the program directory's Languages subfolder before the directory.
 void SelectLanguageFile(const char* languageName);
 
 // The text for a number and its key.  Never null; the pointer stays valid and

@@ -2,6 +2,7 @@
 
 #include "host/HostInterfaces.h"
 #include "host/HostContext.h"
+#include "plugin/CopyInUse.h"
 #include "plugin/QuillvaneImpl.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID) {
@@ -18,6 +19,8 @@ namespace {
 HRESULT CreatePlugin(REFIID iid, IKpPlugin** plugin, IKpUnknown* host) {
     if (!host) return E_UNEXPECTED;
     if (!IsPluginInterface(iid)) return E_NOINTERFACE;
+    // Another copy of this DLL already serves the process: stay out, touching nothing of the host's.
+    if (!ClaimCopyInUse()) return E_FAIL;
     IKpHostApi* hostApi = nullptr;
     if (host->QueryInterface(IID_IKpHostApi, reinterpret_cast<void**>(&hostApi)) != S_OK || !hostApi) return E_FAIL;
     HostContext& context = GetHostContext();
@@ -44,6 +47,7 @@ extern "C" HRESULT __cdecl KpCreateInstance(REFIID iid, IKpPlugin** plugin, IKpU
 }
 
 extern "C" HRESULT __cdecl KpReleaseLibrary(IKpUnknown*) {
+    ReleaseCopyInUse();
     HostContext& context = GetHostContext();
     if (context.hostApi) {
         context.hostApi->Release();

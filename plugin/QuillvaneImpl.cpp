@@ -7,6 +7,7 @@
 #include "text/AnsiText.h"
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
+#include "plugin/CopyInUse.h"
 #include "plugin/MenuCommands.h"
 #include "host/ModalBox.h"
 #include "host/HostContext.h"
@@ -82,6 +83,8 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
         }
         case MsgInitialise:
             LoadSettings(menuTable[EntryBackupOnSave].state, menuTable[EntryBackupOnOpen].state);
+            // Every copy the host found has been loaded by now.
+            TellOfIgnoredCopies(mainWindow);
             break;
         case MsgBackupNow:
             RunBackup(true, PathArgument(first), state.prefixOnSave);

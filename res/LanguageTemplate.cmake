@@ -5,11 +5,15 @@ file(STRINGS "${TEXT_TABLE}" lines REGEX "^QV_TEXT\\(")
 set(content
 "; Quillvane language file template.
 ;
-; To translate Quillvane, copy this file into the KeePass program directory
-; and name it after the language KeePass uses, followed by _Quillvane.plng,
-; for example German_Quillvane.plng.  If no file of the full name exists, the
-; name is shortened at its last '_' or '-': for the language Deutsch_Schweiz
-; the file Deutsch_Quillvane.plng is used, for pt-BR the file pt_Quillvane.plng.
+; To translate Quillvane, copy this file into the Languages subfolder of the
+; KeePass program directory, where KeePass 1.35 and later keep their own
+; language files, or into the program directory itself, and name it after the
+; language KeePass uses, followed by _Quillvane.plng, for example
+; Languages\\German_Quillvane.plng.  The Languages subfolder is looked at
+; first, then the program directory.  If no file of the full name exists in
+; either, the name is shortened at its last '_' or '-': for the language
+; Deutsch_Schweiz the file Deutsch_Quillvane.plng is used, for pt-BR the file
+; pt_Quillvane.plng, again from Languages first.
 ;
 ; Save the file in the system's ANSI code page (for German, Windows-1252) or
 ; as UTF-16 (little-endian) with a byte-order mark.  UTF-8 without a

@@ -1,14 +1,32 @@
 #include "testhost/MessageBoxRecorder.h"
 
+#include <algorithm>
+
 namespace {
 
 MessageBoxRecorder* activeRecorder = nullptr;
 
 }  // namespace
 
-MessageBoxRecorder::MessageBoxRecorder(HMODULE module)
-    : hook_(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&MessageBoxRecorder::Intercept)) {
+MessageBoxRecorder::MessageBoxRecorder(HMODULE module) {
+    Watch(module);
     activeRecorder = this;
+}
+
+bool MessageBoxRecorder::Installed() const {
+    return !hooks_.empty() &&
+           std::all_of(hooks_.begin(), hooks_.end(), [](const auto& watched) { return watched.second.Installed(); });
+}
+
+bool MessageBoxRecorder::Watch(HMODULE module) {
+    hooks_.emplace_back(module,
+                        ImportHook(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&Intercept)));
+    return hooks_.back().second.Installed();
+}
+
+void MessageBoxRecorder::Unwatch(HMODULE module) {
+    for (auto watched = hooks_.begin(); watched != hooks_.end();)
+        watched = watched->first == module ? hooks_.erase(watched) : watched + 1;
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() {

@@ -1,10 +1,12 @@
-// Takes over MessageBoxA as imported by one module: records every box the
-// module shows and answers it at once, so no box ever waits for a person.
+// Takes over MessageBoxA as imported by one module, or several (two copies of
+// the plug-in in one host): records every box they show and answers it at
+// once, so no box ever waits for a person.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testhost/ImportHook.h"
@@ -27,7 +29,11 @@ public:
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
-    bool Installed() const { return hook_.Installed(); }
+    bool Installed() const;
+    // Records the boxes of one more module too; false when its import cannot be taken over.
+    bool Watch(HMODULE module);
+    // Gives the module its own import back: before it is unloaded.
+    void Unwatch(HMODULE module);
     // The answer to the next box with more than one button.
     void QueueAnswer(int answer) { answers_.push_back(answer); }
     // The answer to questions when none is queued; IDYES at first.
@@ -42,7 +48,7 @@ public:
 private:
     int Answer(UINT type);
 
-    ImportHook hook_;
+    std::vector<std::pair<HMODULE, ImportHook>> hooks_;
     std::deque<int> answers_;
     int questionAnswer_ = IDYES;
     std::vector<BoxRecord> boxes_;

@@ -66,9 +66,10 @@ void AddColumn(HWND list, int index, const char* title, int width) {
     SendMessageA(list, LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
 }
 
-void SetCell(HWND list, int column, const std::string& text) {
+void SetCell(HWND list, int row, int column, const std::string& text) {
     LVITEMA item{};
     item.mask = LVIF_TEXT;
+    item.iItem = row;
     item.iSubItem = column;
     item.pszText = const_cast<char*>(text.c_str());
     SendMessageA(list, column == 0 ? LVM_INSERTITEMA : LVM_SETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
@@ -83,10 +84,19 @@ void FillList(HWND dialog, const PluginLoader& loader) {
     AddColumn(list, 0, "Plugin", 200);
     AddColumn(list, 1, "Version", 70);
     AddColumn(list, 2, "Author", 150);
-    const PluginVersionInfo& info = loader.VersionInfo();
-    SetCell(list, 0, info.fileDescription);
-    SetCell(list, 1, info.fileVersion);
-    SetCell(list, 2, info.companyName);
+    int row = 0;
+    for (const LoadedPlugin& loaded : loader.Plugins()) {
+        SetCell(list, row, 0, loaded.versionInfo.fileDescription);
+        SetCell(list, row, 1, loaded.versionInfo.fileVersion);
+        SetCell(list, row, 2, loaded.versionInfo.companyName);
+        ++row;
+    }
+}
+
+// The row chosen in the list, the first when none is.
+size_t ChosenPlugin(HWND dialog) {
+    LRESULT row = SendDlgItemMessageA(dialog, PluginListId, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+    return row < 0 ? 0 : static_cast<size_t>(row);
 }
 
 INT_PTR CALLBACK PluginListProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -98,8 +108,12 @@ INT_PTR CALLBACK PluginListProcedure(HWND dialog, UINT message, WPARAM wParam, L
             return TRUE;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
-                case PluginListOptions: loader->Send(MsgShowConfiguration, reinterpret_cast<LPARAM>(dialog)); return TRUE;
-                case PluginListAbout: loader->Send(MsgShowAbout, reinterpret_cast<LPARAM>(dialog)); return TRUE;
+                case PluginListOptions:
+                    loader->SendTo(ChosenPlugin(dialog), MsgShowConfiguration, reinterpret_cast<LPARAM>(dialog));
+                    return TRUE;
+                case PluginListAbout:
+                    loader->SendTo(ChosenPlugin(dialog), MsgShowAbout, reinterpret_cast<LPARAM>(dialog));
+                    return TRUE;
                 case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
                 default: return FALSE;
             }

@@ -2,6 +2,7 @@
 
 #include "testhost/PluginLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -121,11 +122,18 @@ HRESULT __stdcall TestHost::SetStatusText(const char* text) {
     return S_OK;
 }
 
+void TestHost::RemovePlugin(IKpPlugin* plugin) {
+    plugins_.erase(std::remove(plugins_.begin(), plugins_.end(), plugin), plugins_.end());
+}
+
+// A copy of the list: a plug-in may be told inside its own Release of a writer.
 void TestHost::TellPluginConfigWritten() {
     ++configWrittenMessages_;
-    if (!plugin_) return;
-    NotePluginCall("OnMessage " + std::to_string(MsgConfigWritten));
-    plugin_->OnMessage(MsgConfigWritten, 0, 0);
+    std::vector<IKpPlugin*> told = plugins_;
+    for (IKpPlugin* plugin : told) {
+        NotePluginCall("OnMessage " + std::to_string(MsgConfigWritten));
+        plugin->OnMessage(MsgConfigWritten, 0, 0);
+    }
 }
 
 void TestHost::SaveOptions() {

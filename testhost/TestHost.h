@@ -43,9 +43,10 @@ public:
     void SetExecutablePath(std::string path) { executablePath_ = std::move(path); }
     void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     const std::vector<std::string>& Arguments() const { return arguments_; }
-    // The plug-in that hears of every configuration write, as in the real
+    // The plug-ins that hear of every configuration write, as in the real
     // host: code 63 from inside the Release of a writing configuration object.
-    void SetPlugin(IKpPlugin* plugin) { plugin_ = plugin; }
+    void AddPlugin(IKpPlugin* plugin) { plugins_.push_back(plugin); }
+    void RemovePlugin(IKpPlugin* plugin);
     // How often code 63 was sent.
     int ConfigWrittenMessages() const { return configWrittenMessages_; }
     // What the host does at exit: its own options stored through a writing
@@ -98,7 +99,7 @@ private:
     struct {
         BYTE fields[124];
     } header_;
-    IKpPlugin* plugin_ = nullptr;
+    std::vector<IKpPlugin*> plugins_;
     int configWrittenMessages_ = 0;
     std::vector<std::string> pluginCalls_;
     int displayedDialogs_ = 0;

@@ -33,9 +33,9 @@ public:
     InteractiveHost& operator=(const InteractiveHost&) = delete;
 
     bool Start(const std::string& databasePath, bool locked) {
-        std::string dll = PluginBesideExecutable();
-        if (!loader_.Load(dll)) return Fail("Skipped: " + loader_.Problem() + ".");
-        if (loader_.Create(&host_) != S_OK) return Fail("Not started: " + loader_.Problem() + ".");
+        if (loader_.LoadProgramFolder(ExecutableFolder()) == 0) return Fail("Skipped: " + loader_.Problem() + ".");
+        loader_.Create(&host_);
+        if (loader_.Plugins().empty()) return Fail("Not started: " + loader_.Problem() + ".");
         SetUpWindow();
         // Shown before the initialisation, so boxes about the command line have their owner on screen.
         loader_.Initialise();
@@ -166,8 +166,7 @@ private:
             case CommandPlugins: ShowPluginList(window_, loader_); break;
             case CommandExit: Exit(); break;
             default:
-                if (IsPluginCommand(loader_.MenuItems(), loader_.MenuItemCount(), commandId))
-                    loader_.Send(MsgMenuCommand, static_cast<LPARAM>(commandId));
+                loader_.ChooseCommand(commandId);
                 break;
         }
     }
@@ -183,7 +182,8 @@ private:
                         loader_.WorkspaceLocked() ? "&Unlock Workspace" : "&Lock Workspace");
         } else if (menu == toolsMenu_) {
             ClearMenu(toolsMenu_);
-            AppendPluginEntries(toolsMenu_, loader_.MenuItems(), loader_.MenuItemCount());
+            for (size_t plugin = 0; plugin < loader_.Plugins().size(); ++plugin)
+                AppendPluginEntries(toolsMenu_, loader_.MenuItems(plugin), loader_.MenuItemCount(plugin));
             AppendMenuA(toolsMenu_, MF_SEPARATOR, 0, nullptr);
             AppendMenuA(toolsMenu_, MF_STRING, CommandPlugins, "&Plugins...");
             // The first entry of Tools is the plug-in's submenu: a Right key opens it.

@@ -7,7 +7,8 @@
 
 #include "testhost/app/ScriptedHost.h"
 
-// Loads Quillvane.dll beside the executable, shows the window, sends the
+// Loads the plug-ins of the executable's folder (its Plugins subfolder
+// first, then the folder), shows the window, sends the
 // initialisation message and runs until the window is closed.  With
 // `options.screenshot` it opens the plug-in's submenu at once, prints a line
 // once it is shown and closes when its standard input ends, so that a script

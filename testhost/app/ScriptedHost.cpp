@@ -54,24 +54,31 @@ public:
     }
 
     bool Start(const HostOptions& options) {
-        std::string dll = PluginBesideExecutable();
-        if (!loader.Load(dll)) {
-            PrintLine("host: skipped: " + loader.Problem());
-            return false;
-        }
-        PrintLine("host: loaded " + dll);
+        loader.LoadProgramFolder(ExecutableFolder());
+        for (const std::string& problem : loader.Problems()) PrintLine("host: skipped: " + problem);
+        if (loader.Plugins().empty()) return false;
         boxes = std::make_unique<MessageBoxRecorder>(loader.Module());
+        for (const LoadedPlugin& loaded : loader.Plugins()) {
+            PrintLine("host: loaded " + loaded.path);
+            if (loaded.module != loader.Module()) boxes->Watch(loaded.module);
+        }
+        // The hook patches a DLL's own import table: undone before the host frees it.
+        loader.beforeUnload = [this](HMODULE module) {
+            if (boxes) boxes->Unwatch(module);
+        };
         boxes->SetQuestionAnswer(options.questionAnswer);
         boxes->onBox = PrintBox;
-        HRESULT result = loader.Create(&host);
-        if (result != S_OK) {
-            PrintLine("host: " + loader.Problem());
-            return false;
+        size_t problemsBefore = loader.Problems().size();
+        loader.Create(&host);
+        for (size_t index = problemsBefore; index < loader.Problems().size(); ++index)
+            PrintLine("host: " + loader.Problems()[index]);
+        if (loader.Plugins().empty()) return false;
+        for (size_t index = 0; index < loader.Plugins().size(); ++index) {
+            const PluginVersionInfo& version = loader.Plugins()[index].versionInfo;
+            PrintLine("host: plug-in " + Quoted(version.fileDescription) + ", version " + version.fileVersion +
+                      ", by " + version.companyName);
+            PrintMenu(index);
         }
-        const PluginVersionInfo& version = loader.VersionInfo();
-        PrintLine("host: plug-in " + Quoted(version.fileDescription) + ", version " + version.fileVersion + ", by " +
-                  version.companyName);
-        PrintMenu();
         loader.onPrefixAsked = [](const std::string& argument, const char* prefix) {
             PrintLine("  host: CommandLineArgPrefix = " + (prefix ? Quoted(prefix) : std::string("null")) + ", for " +
                       argument);
@@ -93,8 +100,8 @@ public:
     // Returns false when the plug-in kept a host object.
     bool Stop() {
         PrintLine("> shutdown");
-        boxes.reset();  // the hook patches the DLL's imports: undo it before the unload
         loader.Shutdown();
+        boxes.reset();
         for (const std::string& fault : loader.ContractFaults()) PrintLine("host: contract broken: " + fault);
         bool clean = loader.ContractFaults().empty() && host.LiveObjects() == 0 && host.OutsideReferences() == 0;
         PrintLine(clean ? "host: every host object was released"
@@ -112,8 +119,11 @@ private:
         PrintMenuChanges(before);
     }
 
+    // Saves go to every plug-in; the configuration and the About box are asked of the first, as
+    // the host's plug-in list asks the one chosen in it.
     void Send(DWORD code, const char* path = nullptr) {
-        BOOL result = loader.Send(code, reinterpret_cast<LPARAM>(path));
+        bool toOne = code == MsgShowConfiguration || code == MsgShowAbout;
+        BOOL result = toOne ? loader.SendTo(0, code) : loader.Send(code, reinterpret_cast<LPARAM>(path));
         if (result != TRUE) PrintLine("  OnMessage returned " + std::to_string(result));
     }
 
@@ -183,14 +193,14 @@ private:
         Send(MsgShowConfiguration);
     }
 
-    std::vector<PluginMenuItem> MenuItems() const {
-        PluginMenuItem* items = loader.MenuItems();
-        return std::vector<PluginMenuItem>(items, items + loader.MenuItemCount());
+    std::vector<PluginMenuItem> MenuItems(size_t plugin = 0) const {
+        PluginMenuItem* items = loader.MenuItems(plugin);
+        return std::vector<PluginMenuItem>(items, items + loader.MenuItemCount(plugin));
     }
 
-    void PrintMenu() const {
-        PrintLine("host: menu of " + std::to_string(loader.MenuItemCount()) + " entries");
-        std::vector<PluginMenuItem> items = MenuItems();
+    void PrintMenu(size_t plugin) const {
+        PrintLine("host: menu of " + std::to_string(loader.MenuItemCount(plugin)) + " entries");
+        std::vector<PluginMenuItem> items = MenuItems(plugin);
         for (DWORD entry = 0; entry < items.size(); ++entry) PrintLine(DescribeEntry(entry, items[entry]));
     }
 

@@ -27,7 +27,8 @@ struct HostOptions {
 // A path made absolute against the current directory; unchanged when it cannot be.
 std::string FullPath(const std::string& path);
 
-// Loads Quillvane.dll beside the executable, sends the initialisation
+// Loads the plug-ins of the executable's folder as KeePass 1.35 and later do
+// (its Plugins subfolder first, then the folder), sends the initialisation
 // message, opens the database given with --database, runs the events and
 // shuts the plug-in down.  Returns the process
 // exit code: 0, or 1 when the plug-in could not be started or kept a host object.

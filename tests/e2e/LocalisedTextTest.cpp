@@ -34,7 +34,9 @@ protected:
 
 struct LanguageCase {
     std::string languageName;
-    std::vector<std::string> filesPresent;  // stems; "" is the file "_Quillvane.plng"
+    // Stems below the program folder; "" is the file "_Quillvane.plng", "Languages\German" the
+    // file German_Quillvane.plng in the subfolder Languages.
+    std::vector<std::string> filesPresent;
     bool fileChosen;
     std::string chosenStem;
 };
@@ -63,6 +65,8 @@ const std::string text250 = std::string(100, 'a') + std::string(100, 'b') + std:
 
 TEST_P(LanguageNames, LanguageNameChoosesTheLanguageFile) {
     const LanguageCase& c = GetParam();
+    MakeDirectory(InTestDir("Languages"));
+    MakeDirectory(InTestDir("Plugins"));
     for (const std::string& stem : c.filesPresent) WriteQuillvaneSection(stem, "S_PLGNAME=" + TextOfFile(stem) + "\r\n");
     host.SetLanguageName(c.languageName);
     ASSERT_NO_FATAL_FAILURE(StartPlugin());
@@ -83,6 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"pt-BR", {"", "pt-BR-x"}, false, ""},
                       LanguageCase{"a_b_c", {"a", ""}, false, ""},
                       LanguageCase{"German", {}, false, ""},
+                      // KeePass 1.35 and later keep their language files in Languages: looked at
+                      // first for each name, the full name in either place before the shortened one.
+                      LanguageCase{"German", {"Languages\\German", "German"}, true, "Languages\\German"},
+                      LanguageCase{"German", {"Languages\\German", ""}, true, "Languages\\German"},
+                      LanguageCase{"Deutsch_Schweiz", {"Languages\\Deutsch", "Deutsch_Schweiz"}, true, "Deutsch_Schweiz"},
+                      LanguageCase{"Deutsch_Schweiz", {"Languages\\Deutsch", "Deutsch"}, true, "Languages\\Deutsch"},
+                      LanguageCase{"Deutsch_Schweiz", {"Languages\\Deutsch_Schweiz", "Deutsch_Schweiz"}, true,
+                                   "Languages\\Deutsch_Schweiz"},
+                      LanguageCase{"Francais", {"Languages\\", ""}, true, "Languages\\"},
+                      LanguageCase{"", {"Languages\\"}, true, "Languages\\"},
+                      LanguageCase{"pt-BR", {"Languages\\pt-BR-x", "Languages\\"}, false, ""},
+                      // The plug-in's own folder is not where the host keeps languages.
+                      LanguageCase{"German", {"Plugins\\German"}, false, ""},
                       // Only the first 49 characters of a longer name count.
                       LanguageCase{sixtyLetters, {sixtyLetters.substr(0, 49), sixtyLetters.substr(0, 50), ""}, true,
                                    sixtyLetters.substr(0, 49)}));
