@@ -82,6 +82,7 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
         }
         case MsgInitialise:
             LoadSettings(menuTable[EntryBackupOnSave].state, menuTable[EntryBackupOnOpen].state);
+            ShowFixedSwitches();
             break;
         case MsgBackupNow:
             RunBackup(true, PathArgument(first), state.prefixOnSave);
