@@ -254,8 +254,30 @@ protected:
             GetWindowRect(dialog.Item(id), &control);
             EXPECT_FALSE(IntersectRect(&overlap, &note, &control)) << "control " << id;
         }
+        ExpectTextFits(dialog.Item(IDC_ENFORCED_NOTE));
+    }
+
+    // Its text, broken into lines as the static control breaks it, in its own font.
+    static void ExpectTextFits(HWND note) {
+        RECT place;
+        GetClientRect(note, &place);
+        HFONT font = reinterpret_cast<HFONT>(SendMessageA(note, WM_GETFONT, 0, 0));
+        EXPECT_NE(font, nullptr) << "the note keeps the system font, not the dialog's";
+        HDC context = GetDC(note);
+        HGDIOBJ previous = SelectObject(context, font);
+        std::string text = DialogControls(GetParent(note)).Text(IDC_ENFORCED_NOTE);
+        RECT needed{0, 0, place.right, 0};
+        DrawTextA(context, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(context, previous);
+        ReleaseDC(note, context);
+        EXPECT_LE(needed.right, place.right);
+        EXPECT_LE(needed.bottom, place.bottom) << "the text needs more lines than the note has";
     }
 };
+
+void PrintTo(const EnforcedCase& fixed, std::ostream* out) {
+    *out << fixed.name;
+}
 
 }  // namespace
 
