@@ -92,7 +92,7 @@ void ShowEnforcedNote(HWND dialog, const SettingsRecord& state) {
     if (!state.DialogShowsEnforced()) return;
     RECT place{EnforcedNoteX, EnforcedNoteY, EnforcedNoteX + EnforcedNoteWidth, EnforcedNoteY + EnforcedNoteHeight};
     MapDialogRect(dialog, &place);
-    HWND note = CreateWindowExA(0, "STATIC", LoadText(40040, "SD_ENFORCED"), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+    HWND note = CreateWindowExA(0, "STATIC", LoadText(40040, "SD_ENFORCED"), WS_CHILD | WS_VISIBLE | SS_LEFT,
                                 place.left, place.top, place.right - place.left, place.bottom - place.top, dialog,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ENFORCED_NOTE)),
                                 GetHostContext().moduleHandle, nullptr);

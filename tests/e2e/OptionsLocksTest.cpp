@@ -267,7 +267,7 @@ protected:
         HGDIOBJ previous = SelectObject(context, font);
         std::string text = DialogControls(GetParent(note)).Text(IDC_ENFORCED_NOTE);
         RECT needed{0, 0, place.right, 0};
-        DrawTextA(context, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        DrawTextA(context, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK);
         SelectObject(context, previous);
         ReleaseDC(note, context);
         EXPECT_LE(needed.right, place.right);
