@@ -133,6 +133,23 @@ TEST_P(FixedMenuSwitch, IsGreyedAndChoosingItChangesNothingWhileTheOtherWorks) {
 INSTANTIATE_TEST_SUITE_P(Switches, FixedMenuSwitch, ::testing::ValuesIn(fixedSwitchCases),
                          [](const ::testing::TestParamInfo<FixedSwitchCase>& info) { return std::string(info.param.name); });
 
+using EnforcedSwitch = PluginTest;
+
+// Read with the settings, at each initialisation and only then.
+TEST_F(EnforcedSwitch, IsFixedAndFreedAgainAsTheSettingsAreLoadedAgain) {
+    StartPlugin();
+    ASSERT_EQ(MenuEntry(EntryBackupOnSave).flags, static_cast<DWORD>(MenuCheckBox));
+    WriteFile(host.Enforced().Path(), "[KeePass]\r\nQuillvane.BackupOnSave=False\r\n");
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).flags, static_cast<DWORD>(MenuCheckBox));
+    loader.Send(MsgInitialise);
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).flags, static_cast<DWORD>(MenuCheckBox | MenuGreyed));
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 0u);
+    ASSERT_TRUE(DeleteFileA(host.Enforced().Path().c_str()));
+    loader.Send(MsgInitialise);
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).flags, static_cast<DWORD>(MenuCheckBox));
+    EXPECT_EQ(MenuEntry(EntryBackupOnSave).state, 1u);
+}
+
 using EnforcedBackup = BackupFixture;
 
 // The fixed keep count, prefix and destination, also after the options dialog's OK.
