@@ -38,7 +38,9 @@ void BackUpNow() {
     SendToPlugin(MsgBackupNow, reinterpret_cast<LPARAM>(path.c_str()));
 }
 
+// A switch the administrator fixed is greyed; chosen all the same, it stays as it is.
 void ToggleBackupOnSave(HWND mainWindow) {
+    if (GetSettings().saveSwitchFixed) return;
     DWORD on = FlipSwitch(EntryBackupOnSave);
     if (GetSettings().destLocked) return;
     if (!StoreSwitch(KeyBackupOnSave, on, KeyBackupsEnabled)) ShowStoreFailure(mainWindow, KeyBackupOnSave);
@@ -46,9 +48,14 @@ void ToggleBackupOnSave(HWND mainWindow) {
 }
 
 void ToggleBackupOnOpen(HWND mainWindow) {
+    if (GetSettings().openSwitchFixed) return;
     DWORD on = FlipSwitch(EntryBackupOnOpen);
     if (GetSettings().prfxoLocked) return;
     if (!StoreSwitch(KeyBackupOnOpen, on)) ShowStoreFailure(mainWindow, KeyBackupOnOpen);
+}
+
+void ShowSwitch(MenuEntry entry, BOOL fixed) {
+    menuTable[entry].flags = fixed ? (MenuCheckBox | MenuGreyed) : MenuCheckBox;
 }
 
 bool IsCommandOf(MenuEntry entry, DWORD commandId) {
@@ -70,4 +77,10 @@ void OnMenuCommand(DWORD commandId) {
     } else if (IsCommandOf(EntryAbout, commandId)) {
         SendToPlugin(MsgShowAbout);
     }
+}
+
+void ShowFixedSwitches() {
+    const SettingsRecord& state = GetSettings();
+    ShowSwitch(EntryBackupOnSave, state.saveSwitchFixed);
+    ShowSwitch(EntryBackupOnOpen, state.openSwitchFixed);
 }

@@ -4,3 +4,5 @@
 #include <windows.h>
 
 void OnMenuCommand(DWORD commandId);
+// Greys each switch whose key the administrator fixed, as the settings say.
+void ShowFixedSwitches();

@@ -83,6 +83,7 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
         }
         case MsgInitialise:
             LoadSettings(menuTable[EntryBackupOnSave].state, menuTable[EntryBackupOnOpen].state);
+            ShowFixedSwitches();
             // Every copy the host found has been loaded by now.
             TellOfIgnoredCopies(mainWindow);
             break;

@@ -23,3 +23,11 @@
 #define IDC_PREFIX_ON_SAVE 1018
 #define IDC_PREFIX_ON_OPEN_LABEL 1019
 #define IDC_PREFIX_ON_SAVE_LABEL 1020
+
+/* Not in the template: the line saying the administrator fixed settings,
+   made at opening only when there are such settings, left of OK (dialog units). */
+#define IDC_ENFORCED_NOTE 1021
+#define EnforcedNoteX 3
+#define EnforcedNoteY 229
+#define EnforcedNoteWidth 183
+#define EnforcedNoteHeight 16

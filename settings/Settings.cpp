@@ -6,6 +6,7 @@
 #include "host/HostContext.h"
 #include "settings/SettingsRecord.h"
 #include "settings/CommandLine.h"
+#include "settings/EnforcedKeys.h"
 #include "settings/IntegerValue.h"
 #include "settings/SettingKeys.h"
 
@@ -81,6 +82,7 @@ void LoadSettings(DWORD& backupOnSave, DWORD& backupOnOpen) {
     SettingsRecord& state = GetSettings();
     RememberCommandLineDirectory(state);
     ParseCommandLine(state);
+    ReadEnforcedKeys(state);
     SetEnvironmentValue(KeePassDirVariable, GetHostContext().keePassDir);
     HostRef<IKpConfigStore> config = OpenConfigForReading();
     StoreReader store(config.Get());

@@ -16,6 +16,19 @@ struct SettingsRecord {
     BOOL showLocked;
     BOOL prfxoLocked;
     BOOL prfxsLocked;
+    // Fixed by the administrator in KeePass.enforced.ini, read when the
+    // setting's value is read (the destination list's as the options dialog
+    // reads the list): the host gives the fixed value and lets no write of
+    // it take effect.  Each stands for its own key.
+    BOOL destFixed;
+    BOOL cntFixed;
+    BOOL prfxoFixed;
+    BOOL prfxsFixed;
+    BOOL progFixed;   // the program path
+    BOOL startFixed;  // the program's switch
+    BOOL showFixed;
+    BOOL saveSwitchFixed;
+    BOOL openSwitchFixed;
     int keepXBackups;
     BOOL showWindow;
     BOOL startExtPrg;
@@ -25,6 +38,19 @@ struct SettingsRecord {
     // The folder current while the host read its command line, which relative
     // command-line values were typed against; empty when it could not be told.
     std::string commandLineDirectory;
+
+    // What the user may change: neither the command line nor the administrator fixed it.
+    bool MayChangeDestinations() const { return !destLocked && !destFixed; }
+    bool MayChangeKeepCount() const { return !cntLocked && !cntFixed; }
+    bool MayChangePrefixOnOpen() const { return !prfxoLocked && !prfxoFixed; }
+    bool MayChangePrefixOnSave() const { return !prfxsLocked && !prfxsFixed; }
+    bool MayChangeStartProgram() const { return !progLocked && !startFixed; }
+    bool MayChangeProgramPath() const { return !progLocked && !progFixed; }
+    bool MayChangeShowWindow() const { return !showLocked && !showFixed; }
+    // Whether the options dialog shows a setting the administrator fixed.
+    bool DialogShowsEnforced() const {
+        return destFixed || cntFixed || prfxoFixed || prfxsFixed || progFixed || startFixed || showFixed;
+    }
 };
 
 SettingsRecord& GetSettings();

@@ -9,6 +9,7 @@ namespace {
 
 const char SettingsSection[] = "Settings";
 const char NoValueSection[] = "NoValue";
+const char EnforcedSection[] = "KeePass";
 const char Absent[] = "\x01" "absent";
 
 std::string ReadRaw(const std::string& path, const char* section, const std::string& key) {
@@ -52,4 +53,12 @@ void ConfigFile::Erase(const std::string& key) {
 
 void ConfigFile::Clear() {
     DeleteFileA(path_.c_str());
+}
+
+std::optional<std::string> EnforcedFile::Value(const std::string& key) const {
+    // An empty name would have the profile functions read the Windows folder's file.
+    if (path_.empty()) return std::nullopt;
+    std::string text = ReadRaw(path_, EnforcedSection, key);
+    if (text == Absent) return std::nullopt;
+    return text;
 }

@@ -5,8 +5,10 @@
 // the configuration store deletes a key for a null text, as KeePass's does.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ConfigFile {
@@ -37,4 +39,20 @@ private:
     std::string path_;
     std::set<std::string> refused_;
     std::vector<std::string> stringReads_;
+};
+
+// An administrator's KeePass.enforced.ini, read as KeePass reads it: keys in
+// section [KeePass], in any letter case; a key the file holds, even with an
+// empty value, is the one every read gives, whatever the settings file holds.
+// Nothing writes it but the tests.
+class EnforcedFile {
+public:
+    explicit EnforcedFile(std::string path) : path_(std::move(path)) {}
+
+    const std::string& Path() const { return path_; }
+    // The key's value; none when the file does not hold the key.
+    std::optional<std::string> Value(const std::string& key) const;
+
+private:
+    std::string path_;
 };

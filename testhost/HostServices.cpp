@@ -37,9 +37,11 @@ std::vector<std::string> EachWithoutQuotes(std::vector<std::string> arguments) {
     return arguments;
 }
 
-HostConfigStore::HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects, std::function<void()> onWritten)
+HostConfigStore::HostConfigStore(ConfigFile& file, EnforcedFile enforced, bool forWriting, int& liveObjects,
+                                 std::function<void()> onWritten)
     : CountedObject(IID_IKpConfigStore, liveObjects),
       file_(file),
+      enforced_(std::move(enforced)),
       working_(WorkingPath(file.Path())),
       onCopy_(working_.Path() != file.Path()),
       forWriting_(forWriting),
@@ -55,9 +57,13 @@ void HostConfigStore::OnFinalRelease() {
     if (onWritten_) onWritten_();
 }
 
+std::string HostConfigStore::Read(const char* key) const {
+    return enforced_.Value(key).value_or(working_.Text(key));
+}
+
 BOOL __stdcall HostConfigStore::GetString(const char* key, char* buffer) {
     file_.NoteStringRead(key);
-    std::string text = working_.Text(key);
+    std::string text = Read(key);
     size_t length = text.size() < BufferSize ? text.size() : BufferSize - 1;
     memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
@@ -74,7 +80,7 @@ BOOL __stdcall HostConfigStore::SetString(const char* key, const char* value) {
 
 // Anything but True or False, a key with no value included, gives the default.
 BOOL __stdcall HostConfigStore::GetBool(const char* key, BOOL defaultValue) {
-    std::string text = working_.Text(key);
+    std::string text = Read(key);
     if (_stricmp(text.c_str(), "True") == 0) return TRUE;
     if (_stricmp(text.c_str(), "False") == 0) return FALSE;
     return defaultValue ? TRUE : FALSE;

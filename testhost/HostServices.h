@@ -54,10 +54,13 @@ private:
 // taken at creation; a writing one copies it back over the file in its final
 // Release, overwriting whatever others stored meanwhile, and then calls
 // `onWritten`.  Without the file, every object works on the file itself and
-// `onWritten` is never called.
+// `onWritten` is never called.  A key the enforced file holds reads as that
+// file has it; a write of it is stored in the settings file and reported as
+// done, as KeePass does, and so has no effect.
 class HostConfigStore final : public CountedObject<IKpConfigStore> {
 public:
-    HostConfigStore(ConfigFile& file, bool forWriting, int& liveObjects, std::function<void()> onWritten = {});
+    HostConfigStore(ConfigFile& file, EnforcedFile enforced, bool forWriting, int& liveObjects,
+                    std::function<void()> onWritten = {});
     ~HostConfigStore() override;
 
     BOOL __stdcall GetString(const char* key, char* buffer) override;
@@ -67,8 +70,11 @@ public:
 
 private:
     void OnFinalRelease() override;
+    // The enforced value, else the working copy's text.
+    std::string Read(const char* key) const;
 
     ConfigFile& file_;
+    EnforcedFile enforced_;
     // The copy taken at creation, or the file itself when there was none.
     ConfigFile working_;
     bool onCopy_;

@@ -67,14 +67,22 @@ bool TestHost::Refused(REFCLSID clsid) const {
 IKpUnknown* TestHost::MakeObject(REFCLSID clsid, REFIID iid) {
     if (Refused(clsid)) return nullptr;
     if (IsEqualGUID(clsid, CLSID_KpConfigRead) && IsEqualGUID(iid, IID_IKpConfigStore))
-        return new HostConfigStore(config_, false, liveObjects_);
+        return new HostConfigStore(config_, Enforced(), false, liveObjects_);
     if (IsEqualGUID(clsid, CLSID_KpConfigWrite) && IsEqualGUID(iid, IID_IKpConfigStore))
-        return new HostConfigStore(config_, true, liveObjects_, [this] { TellPluginConfigWritten(); });
+        return new HostConfigStore(config_, Enforced(), true, liveObjects_, [this] { TellPluginConfigWritten(); });
     if (IsEqualGUID(clsid, CLSID_KpCommandLineArgs) && IsEqualGUID(iid, IID_IKpCommandLineArgs))
         return new HostCommandLine(executablePath_, arguments_, liveObjects_);
     if (IsEqualGUID(clsid, CLSID_KpPathUtilities) && IsEqualGUID(iid, IID_IKpPathUtilities))
         return new HostPathUtilities(liveObjects_);
     return nullptr;
+}
+
+// As KeePass does, beside its executable whatever the settings file is; an
+// executable path without a folder has none.
+EnforcedFile TestHost::Enforced() const {
+    size_t slash = executablePath_.find_last_of('\\');
+    if (slash == std::string::npos) return EnforcedFile("");
+    return EnforcedFile(executablePath_.substr(0, slash + 1) + "KeePass.enforced.ini");
 }
 
 HRESULT __stdcall TestHost::CreateInstance(REFCLSID clsid, REFIID iid, void** object) {

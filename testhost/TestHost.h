@@ -37,6 +37,9 @@ public:
     HRESULT __stdcall SetStatusText(const char* text) override;
 
     ConfigFile& Config() { return config_; }
+    // KeePass.enforced.ini beside the executable path the host gives, whose
+    // keys win over the settings file's; tests write it.
+    EnforcedFile Enforced() const;
     void SetLanguageName(std::string name) { languageName_ = std::move(name); }
     void SetDatabasePath(std::string path) { databasePath_ = std::move(path); }
     // Defaults to this process' own executable.

@@ -30,9 +30,10 @@ bool IsItemChecked(HWND dialog, int controlId) {
 }
 
 void EnableProgramControls(HWND dialog, bool programOn) {
-    EnableItem(dialog, IDC_PROGRAM_EDIT, programOn);
-    EnableItem(dialog, IDC_PROGRAM_BROWSE, programOn);
-    if (!GetSettings().showLocked) EnableItem(dialog, IDC_SHOW_WINDOW, programOn);
+    const SettingsRecord& state = GetSettings();
+    EnableItem(dialog, IDC_PROGRAM_EDIT, programOn && !state.progFixed);
+    EnableItem(dialog, IDC_PROGRAM_BROWSE, programOn && !state.progFixed);
+    if (!state.showLocked) EnableItem(dialog, IDC_SHOW_WINDOW, programOn && !state.showFixed);
 }
 
 namespace {

@@ -17,7 +17,7 @@ void EnableItem(HWND dialog, int controlId, bool enabled);
 // Only the checked state counts, not the indeterminate one.
 bool IsItemChecked(HWND dialog, int controlId);
 // The program edit and its "..." follow the program check box, and Show
-// Window does too unless the command line fixed it.
+// Window does too, each unless the command line or the administrator fixed it.
 void EnableProgramControls(HWND dialog, bool programOn);
 
 // Ends the dialog and marks it as ending: the focus leaving an edit as the

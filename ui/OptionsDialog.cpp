@@ -9,6 +9,7 @@
 #include "host/HostContext.h"
 #include "settings/SettingsRecord.h"
 #include "settings/DestinationList.h"
+#include "settings/EnforcedKeys.h"
 #include "settings/SettingKeys.h"
 #include "text/FormatText.h"
 #include "ui/OptionsControls.h"
@@ -71,16 +72,31 @@ void ShowProgramChoice(HWND dialog, const SettingsRecord& state) {
         return;
     }
     CheckDlgButton(dialog, IDC_START_PROGRAM, state.startExtPrg ? BST_CHECKED : BST_UNCHECKED);
+    EnableItem(dialog, IDC_START_PROGRAM, state.MayChangeStartProgram());
     EnableProgramControls(dialog, state.startExtPrg != FALSE);
 }
 
-// Fields fixed by the command line cannot be changed; the prefixes stay
-// editable, OK only leaves them unstored.
+// Fields fixed by the command line or the administrator cannot be changed;
+// prefixes from the command line stay editable, OK only leaves them unstored.
 void ApplyLocks(HWND dialog, const SettingsRecord& state) {
-    EnableItem(dialog, IDC_ADD, !state.destLocked);
-    EnableItem(dialog, IDC_REMOVE, !state.destLocked);
-    EnableItem(dialog, IDC_KEEP_COUNT, !state.cntLocked);
-    EnableItem(dialog, IDC_SHOW_WINDOW, !state.showLocked);
+    EnableItem(dialog, IDC_ADD, state.MayChangeDestinations());
+    EnableItem(dialog, IDC_REMOVE, state.MayChangeDestinations());
+    EnableItem(dialog, IDC_KEEP_COUNT, state.MayChangeKeepCount());
+    EnableItem(dialog, IDC_PREFIX_ON_OPEN, !state.prfxoFixed);
+    EnableItem(dialog, IDC_PREFIX_ON_SAVE, !state.prfxsFixed);
+    EnableItem(dialog, IDC_SHOW_WINDOW, state.MayChangeShowWindow());
+}
+
+// One line left of OK, in the dialog's font, made only when it has something to say.
+void ShowEnforcedNote(HWND dialog, const SettingsRecord& state) {
+    if (!state.DialogShowsEnforced()) return;
+    RECT place{EnforcedNoteX, EnforcedNoteY, EnforcedNoteX + EnforcedNoteWidth, EnforcedNoteY + EnforcedNoteHeight};
+    MapDialogRect(dialog, &place);
+    HWND note = CreateWindowExA(0, "STATIC", LoadText(40040, "SD_ENFORCED"), WS_CHILD | WS_VISIBLE | SS_LEFT,
+                                place.left, place.top, place.right - place.left, place.bottom - place.top, dialog,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ENFORCED_NOTE)),
+                                GetHostContext().moduleHandle, nullptr);
+    if (note) SendMessageA(note, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), FALSE);
 }
 
 void TellAboutLocks(HWND dialog, const SettingsRecord& state) {
@@ -89,13 +105,15 @@ void TellAboutLocks(HWND dialog, const SettingsRecord& state) {
 }
 
 void FillOptionsDialog(HWND dialog) {
-    const SettingsRecord& state = GetSettings();
+    SettingsRecord& state = GetSettings();
     LocaliseOptionsLabels(dialog);
+    ReadEnforcedDestinations(state);
     SetPropA(dialog, ListedRowsProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(ListDestinations(dialog))));
     ShowSettings(dialog, state);
     ApplyLocks(dialog, state);
     ShowProgramChoice(dialog, state);
     CheckDlgButton(dialog, IDC_SHOW_WINDOW, state.showWindow ? BST_CHECKED : BST_UNCHECKED);
+    ShowEnforcedNote(dialog, state);
     TellAboutLocks(dialog, state);
 }
 

@@ -1,5 +1,6 @@
 // The modal options dialog: destinations, keep count, name prefixes and the
-// external program, with the command line's locks honoured.
+// external program, with what the command line and the administrator fixed
+// shown as fixed.
 #pragma once
 
 #include <windows.h>

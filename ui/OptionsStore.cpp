@@ -77,19 +77,17 @@ void StoreCheck(HWND dialog, int controlId, SettingWriter& config, const char* k
     config.SetBool(key, field);
 }
 
-// Every unlocked setting into `state` and `config`; the first key not kept.
+// Every setting the user may change into `state` and `config`; the first key not kept.
 std::string StoreSettings(HWND dialog, IKpConfigStore* store, SettingsRecord& state) {
     SettingWriter config(store);
-    if (!state.destLocked) StoreDestinations(dialog, config);
-    if (!state.cntLocked) StoreKeepCount(dialog, config, state);
-    if (!state.prfxoLocked) StoreText(dialog, IDC_PREFIX_ON_OPEN, config, KeyPrefixOnOpen, state.prefixOnOpen);
-    if (!state.prfxsLocked) StoreText(dialog, IDC_PREFIX_ON_SAVE, config, KeyPrefixOnSave, state.prefixOnSave);
-    if (!state.progLocked) {
-        StoreCheck(dialog, IDC_START_PROGRAM, config, KeyStartExtPrg, state.startExtPrg);
-        StoreText(dialog, IDC_PROGRAM_EDIT, config, KeyExtPrgPath, state.extPrgPath);
-    }
+    if (state.MayChangeDestinations()) StoreDestinations(dialog, config);
+    if (state.MayChangeKeepCount()) StoreKeepCount(dialog, config, state);
+    if (state.MayChangePrefixOnOpen()) StoreText(dialog, IDC_PREFIX_ON_OPEN, config, KeyPrefixOnOpen, state.prefixOnOpen);
+    if (state.MayChangePrefixOnSave()) StoreText(dialog, IDC_PREFIX_ON_SAVE, config, KeyPrefixOnSave, state.prefixOnSave);
+    if (state.MayChangeStartProgram()) StoreCheck(dialog, IDC_START_PROGRAM, config, KeyStartExtPrg, state.startExtPrg);
+    if (state.MayChangeProgramPath()) StoreText(dialog, IDC_PROGRAM_EDIT, config, KeyExtPrgPath, state.extPrgPath);
     // Stored also while the box is disabled because the program is off.
-    if (!state.showLocked) StoreCheck(dialog, IDC_SHOW_WINDOW, config, KeyShowWindow, state.showWindow);
+    if (state.MayChangeShowWindow()) StoreCheck(dialog, IDC_SHOW_WINDOW, config, KeyShowWindow, state.showWindow);
     return config.FirstFailedKey();
 }
 

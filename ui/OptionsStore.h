@@ -1,5 +1,6 @@
-// What OK writes: the unlocked settings into the settings record and the
-// host's configuration store, the destinations into the store alone.
+// What OK writes: the settings that neither the command line nor the
+// administrator fixed, into the settings record and the host's
+// configuration store, the destinations into the store alone.
 #pragma once
 
 #include <windows.h>

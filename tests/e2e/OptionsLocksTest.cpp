@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/BuiltInTexts.h"
 #include "tests/e2e/OptionsDialogFixture.h"
 
 namespace {
@@ -58,7 +59,8 @@ const LockCase lockCases[] = {
      false, "C:\\stored.exe", false, true, true, true, false, false, {"Quillvane.PrefixOnOpen"}},
 };
 
-class OptionsLocksTest : public OptionsDialogTest, public ::testing::WithParamInterface<LockCase> {
+// The stored settings, and a script that changes whatever the dialog lets it.
+class OptionsFixedTest : public OptionsDialogTest {
 protected:
     void StoreSettings() {
         StoreDestinations({"C:\\StoredDestination"});
@@ -81,7 +83,24 @@ protected:
         if (dialog.Enabled(IDC_PROGRAM_EDIT)) dialog.Enter(IDC_PROGRAM_EDIT, "C:\\new.exe");
         if (dialog.Enabled(IDC_SHOW_WINDOW)) dialog.Click(IDC_SHOW_WINDOW);
     }
+
+    // What the settings file holds under each key the script changes.
+    std::map<std::string, std::string> StoredChangedKeys() {
+        std::map<std::string, std::string> stored;
+        for (const auto& [key, value] : changedValues) stored[key] = Stored(key);
+        return stored;
+    }
+
+    // Each changed key holds the script's value, unless it is to be kept as it was.
+    void ExpectStoredExcept(const std::vector<std::string>& keptKeys, std::map<std::string, std::string>& storedBefore) {
+        for (const auto& [key, value] : changedValues) {
+            bool kept = std::find(keptKeys.begin(), keptKeys.end(), key) != keptKeys.end();
+            EXPECT_EQ(Stored(key), kept ? storedBefore[key] : value) << key;
+        }
+    }
 };
+
+class OptionsLocksTest : public OptionsFixedTest, public ::testing::WithParamInterface<LockCase> {};
 
 }  // namespace
 
@@ -89,8 +108,7 @@ TEST_P(OptionsLocksTest, TheDialogShowsAndKeepsWhatTheCommandLineFixed) {
     const LockCase& lock = GetParam();
     StoreSettings();
     StartPlugin(lock.arguments);
-    std::map<std::string, std::string> storedBefore;
-    for (const auto& [key, value] : changedValues) storedBefore[key] = Stored(key);
+    std::map<std::string, std::string> storedBefore = StoredChangedKeys();
     bool dialogVisibleAtBox = true;
     boxes->onBox = [&](const BoxRecord& box) {
         if (box.text == ParametersLockedText) dialogVisibleAtBox = IsWindowVisible(box.owner) != FALSE;
@@ -116,6 +134,7 @@ TEST_P(OptionsLocksTest, TheDialogShowsAndKeepsWhatTheCommandLineFixed) {
         for (int alwaysOpen : {IDC_DESTINATION_EDIT, IDC_DESTINATION_BROWSE, IDC_DESTINATION_LIST, IDC_PREFIX_ON_OPEN,
                                IDC_PREFIX_ON_SAVE, IDC_OK, IDC_CANCEL})
             EXPECT_TRUE(dialog.Enabled(alwaysOpen)) << "control " << alwaysOpen;
+        EXPECT_EQ(dialog.Item(IDC_ENFORCED_NOTE), nullptr) << "the command line is no administrator";
         ChangeWhatIsEditable(dialog);
         dialog.Click(IDC_OK);
     }));
@@ -129,10 +148,7 @@ TEST_P(OptionsLocksTest, TheDialogShowsAndKeepsWhatTheCommandLineFixed) {
         EXPECT_FALSE(dialogVisibleAtBox) << "the box comes before the dialog shows";
     }
     EXPECT_EQ(Stored(DestinationKey(1)), "C:\\StoredDestination");
-    for (const auto& [key, value] : changedValues) {
-        bool kept = std::find(lock.keptKeys.begin(), lock.keptKeys.end(), key) != lock.keptKeys.end();
-        EXPECT_EQ(Stored(key), kept ? storedBefore[key] : value) << key;
-    }
+    ExpectStoredExcept(lock.keptKeys, storedBefore);
     if (!lock.listEditable) {
         EXPECT_EQ(StateOf(DestinationKey(2)), ConfigFile::State::NeverStored);
     }
@@ -154,4 +170,185 @@ TEST_F(OptionsLockedShowWindow, TogglingTheProgramLeavesAFixedShowWindowDisabled
         EXPECT_TRUE(dialog.Checked(IDC_SHOW_WINDOW));
         dialog.Click(IDC_CANCEL);
     }));
+}
+
+namespace {
+
+struct EnforcedCase {
+    const char* name;
+    // KeePass.enforced.ini beside the host's executable.
+    const char* enforcedFile;
+    std::vector<std::string> rows;
+    const char* keepCount;
+    const char* prefixOnOpen;
+    const char* prefixOnSave;
+    bool programChecked;
+    const char* programPath;
+    bool showChecked;
+    // Enabled as the dialog opens: Add and Remove, keep count, the two prefix
+    // edits, program box, program edit and its "...", Show Window.
+    bool listEditable, countEditable, openPrefixEditable, savePrefixEditable, programBoxEditable, programEditable,
+        showEditable;
+    bool noted;  // the administrator's line is shown
+    // Keys OK must leave as they were stored.
+    std::vector<std::string> keptKeys;
+};
+
+const EnforcedCase enforcedCases[] = {
+    {"OnlyOtherSectionsAndKeys",
+     "[Settings]\r\nQuillvane.KeepXBackups=5\r\n[KeePass]\r\nKeeAutoSave=True\r\nQuillvane.KeepXBackupsNot=5\r\n",
+     {"C:\\StoredDestination"}, "3", "stored_open_", "stored_save_", false, "C:\\stored.exe", false, true, true, true,
+     true, true, false, false, false, {}},
+    {"KeepCount", "[KeePass]\r\nQuillvane.KeepXBackups=5\r\n", {"C:\\StoredDestination"}, "5", "stored_open_",
+     "stored_save_", false, "C:\\stored.exe", false, true, false, true, true, true, false, false, true,
+     {"Quillvane.KeepXBackups"}},
+    {"KeepCountInOtherLetterCase", "[keepass]\r\nQUILLVANE.KEEPXBACKUPS=6\r\n", {"C:\\StoredDestination"}, "6",
+     "stored_open_", "stored_save_", false, "C:\\stored.exe", false, true, false, true, true, true, false, false, true,
+     {"Quillvane.KeepXBackups"}},
+    {"OpenPrefix", "[KeePass]\r\nQuillvane.PrefixOnOpen=admin_open_\r\n", {"C:\\StoredDestination"}, "3",
+     "admin_open_", "stored_save_", false, "C:\\stored.exe", false, true, true, false, true, true, false, false, true,
+     {"Quillvane.PrefixOnOpen"}},
+    {"SavePrefixWithNoValue", "[KeePass]\r\nQuillvane.PrefixOnSave=\r\n", {"C:\\StoredDestination"}, "3",
+     "stored_open_", "SavedDBs\\Backup_of_", false, "C:\\stored.exe", false, true, true, true, false, true, false,
+     false, true, {"Quillvane.PrefixOnSave"}},
+    {"ProgramSwitch", "[KeePass]\r\nQuillvane.StartExtPrg=True\r\n", {"C:\\StoredDestination"}, "3",
+     "stored_open_", "stored_save_", true, "C:\\stored.exe", false, true, true, true, true, false, true, true, true,
+     {"Quillvane.StartExtPrg"}},
+    {"ProgramPath", "[KeePass]\r\nQuillvane.ExtPrgPath=C:\\admin.exe\r\n", {"C:\\StoredDestination"}, "3",
+     "stored_open_", "stored_save_", false, "C:\\admin.exe", false, true, true, true, true, true, false, false, true,
+     {"Quillvane.ExtPrgPath"}},
+    {"ShowWindow", "[KeePass]\r\nQuillvane.ShowWindow=True\r\n", {"C:\\StoredDestination"}, "3", "stored_open_",
+     "stored_save_", false, "C:\\stored.exe", true, true, true, true, true, true, false, false, true,
+     {"Quillvane.ShowWindow"}},
+    {"FirstDestination", "[KeePass]\r\nQuillvane.Destination.1=C:\\AdminDestination\r\n", {"C:\\AdminDestination"},
+     "3", "stored_open_", "stored_save_", false, "C:\\stored.exe", false, false, true, true, true, true, false, false,
+     true, {"Quillvane.Destination.2"}},
+    // The list holds one row, but a row added would land on keys up to 7.
+    {"LaterDestination", "[KeePass]\r\nQuillvane.Destination.7=C:\\Admin7\r\n", {"C:\\StoredDestination"}, "3",
+     "stored_open_", "stored_save_", false, "C:\\stored.exe", false, false, true, true, true, true, false, false, true,
+     {"Quillvane.Destination.2"}},
+    {"Everything",
+     "[KeePass]\r\nQuillvane.Destination.100=C:\\Admin100\r\nQuillvane.KeepXBackups=7\r\n"
+     "Quillvane.PrefixOnOpen=o_\r\nQuillvane.PrefixOnSave=s_\r\nQuillvane.StartExtPrg=True\r\n"
+     "Quillvane.ExtPrgPath=C:\\admin.exe\r\nQuillvane.ShowWindow=False\r\n",
+     {"C:\\StoredDestination"}, "7", "o_", "s_", true, "C:\\admin.exe", false, false, false, false, false, false, false,
+     false, true,
+     {"Quillvane.Destination.2", "Quillvane.KeepXBackups", "Quillvane.PrefixOnOpen", "Quillvane.PrefixOnSave",
+      "Quillvane.StartExtPrg", "Quillvane.ExtPrgPath", "Quillvane.ShowWindow"}},
+};
+
+class OptionsEnforcedTest : public OptionsFixedTest, public ::testing::WithParamInterface<EnforcedCase> {
+protected:
+    // The line sits beside OK and Cancel, inside the dialog, over no control of the template.
+    static void ExpectNoteInItsPlace(const DialogControls& dialog) {
+        RECT note, ok, client;
+        GetWindowRect(dialog.Item(IDC_ENFORCED_NOTE), &note);
+        GetWindowRect(dialog.Item(IDC_OK), &ok);
+        GetClientRect(dialog.Handle(), &client);
+        MapWindowPoints(dialog.Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        EXPECT_LE(note.right, ok.left);
+        EXPECT_GE(note.left, client.left);
+        EXPECT_LE(note.bottom, client.bottom);
+        for (int id = IDC_DESTINATION_LABEL; id <= IDC_PREFIX_ON_SAVE_LABEL; ++id) {
+            RECT control, overlap;
+            GetWindowRect(dialog.Item(id), &control);
+            EXPECT_FALSE(IntersectRect(&overlap, &note, &control)) << "control " << id;
+        }
+        ExpectTextFits(dialog.Item(IDC_ENFORCED_NOTE));
+    }
+
+    // Its text, broken into lines as the static control breaks it, in its own font.
+    static void ExpectTextFits(HWND note) {
+        RECT place;
+        GetClientRect(note, &place);
+        HFONT font = reinterpret_cast<HFONT>(SendMessageA(note, WM_GETFONT, 0, 0));
+        EXPECT_NE(font, nullptr) << "the note keeps the system font, not the dialog's";
+        HDC context = GetDC(note);
+        HGDIOBJ previous = SelectObject(context, font);
+        std::string text = DialogControls(GetParent(note)).Text(IDC_ENFORCED_NOTE);
+        RECT needed{0, 0, place.right, 0};
+        DrawTextA(context, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK);
+        SelectObject(context, previous);
+        ReleaseDC(note, context);
+        EXPECT_LE(needed.right, place.right);
+        EXPECT_LE(needed.bottom, place.bottom) << "the text needs more lines than the note has";
+    }
+};
+
+void PrintTo(const EnforcedCase& fixed, std::ostream* out) {
+    *out << fixed.name;
+}
+
+}  // namespace
+
+TEST_P(OptionsEnforcedTest, TheDialogShowsWhatTheAdministratorFixedAndOkWritesNoneOfIt) {
+    const EnforcedCase& fixed = GetParam();
+    StoreSettings();
+    WriteFile(host.Enforced().Path(), fixed.enforcedFile);
+    StartPlugin();
+    std::map<std::string, std::string> storedBefore = StoredChangedKeys();
+    boxes->Clear();
+    ASSERT_TRUE(OpenOptions([&](DialogControls& dialog) {
+        EXPECT_EQ(dialog.Rows(), fixed.rows);
+        EXPECT_EQ(dialog.Text(IDC_KEEP_COUNT), fixed.keepCount);
+        EXPECT_EQ(dialog.Text(IDC_PREFIX_ON_OPEN), fixed.prefixOnOpen);
+        EXPECT_EQ(dialog.Text(IDC_PREFIX_ON_SAVE), fixed.prefixOnSave);
+        EXPECT_EQ(dialog.Checked(IDC_START_PROGRAM), fixed.programChecked);
+        EXPECT_EQ(dialog.Text(IDC_PROGRAM_EDIT), fixed.programPath);
+        EXPECT_EQ(dialog.Checked(IDC_SHOW_WINDOW), fixed.showChecked);
+        EXPECT_EQ(dialog.Enabled(IDC_ADD), fixed.listEditable);
+        EXPECT_EQ(dialog.Enabled(IDC_REMOVE), fixed.listEditable);
+        EXPECT_EQ(dialog.Enabled(IDC_KEEP_COUNT), fixed.countEditable);
+        EXPECT_EQ(dialog.Enabled(IDC_PREFIX_ON_OPEN), fixed.openPrefixEditable);
+        EXPECT_EQ(dialog.Enabled(IDC_PREFIX_ON_SAVE), fixed.savePrefixEditable);
+        EXPECT_EQ(dialog.Enabled(IDC_START_PROGRAM), fixed.programBoxEditable);
+        EXPECT_EQ(dialog.Enabled(IDC_PROGRAM_EDIT), fixed.programEditable);
+        EXPECT_EQ(dialog.Enabled(IDC_PROGRAM_BROWSE), fixed.programEditable);
+        EXPECT_EQ(dialog.Enabled(IDC_SHOW_WINDOW), fixed.showEditable);
+        if (fixed.noted) {
+            ASSERT_NE(dialog.Item(IDC_ENFORCED_NOTE), nullptr);
+            EXPECT_TRUE(IsWindowVisible(dialog.Item(IDC_ENFORCED_NOTE)));
+            EXPECT_EQ(dialog.Text(IDC_ENFORCED_NOTE), BuiltIn(40040));
+            ExpectNoteInItsPlace(dialog);
+        } else {
+            EXPECT_EQ(dialog.Item(IDC_ENFORCED_NOTE), nullptr);
+        }
+        ChangeWhatIsEditable(dialog);
+        // A fixed field is no more changeable once the program is switched on.
+        EXPECT_EQ(dialog.Enabled(IDC_PROGRAM_EDIT), std::string(fixed.enforcedFile).find("ExtPrgPath") == std::string::npos);
+        dialog.Click(IDC_OK);
+    }));
+
+    EXPECT_TRUE(BoxesWithText(ParametersLockedText).empty()) << "the command line fixed nothing";
+    EXPECT_EQ(Stored(DestinationKey(1)), "C:\\StoredDestination");
+    ExpectStoredExcept(fixed.keptKeys, storedBefore);
+    if (!fixed.listEditable) {
+        EXPECT_EQ(StateOf(DestinationKey(2)), ConfigFile::State::NeverStored);
+    }
+    EXPECT_EQ(ReadFile(host.Enforced().Path()), fixed.enforcedFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKey, OptionsEnforcedTest, ::testing::ValuesIn(enforcedCases),
+                         [](const ::testing::TestParamInfo<EnforcedCase>& info) { return std::string(info.param.name); });
+
+using OptionsEnforcedDestinations = OptionsFixedTest;
+
+// The list is read again each time the dialog opens, and whether it is fixed with it.
+TEST_F(OptionsEnforcedDestinations, AreSeenFixedWhenTheDialogOpensAfterTheAdministratorFixedThem) {
+    StoreSettings();
+    StartPlugin();
+    ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
+        EXPECT_TRUE(dialog.Enabled(IDC_ADD));
+        EXPECT_EQ(dialog.Item(IDC_ENFORCED_NOTE), nullptr);
+        dialog.Click(IDC_CANCEL);
+    }));
+    WriteFile(host.Enforced().Path(), "[KeePass]\r\nQuillvane.Destination.1=C:\\AdminDestination\r\n");
+    ASSERT_TRUE(OpenOptions([](DialogControls& dialog) {
+        EXPECT_EQ(dialog.Rows(), std::vector<std::string>{"C:\\AdminDestination"});
+        EXPECT_FALSE(dialog.Enabled(IDC_ADD));
+        EXPECT_FALSE(dialog.Enabled(IDC_REMOVE));
+        EXPECT_NE(dialog.Item(IDC_ENFORCED_NOTE), nullptr);
+        dialog.Click(IDC_OK);
+    }));
+    EXPECT_EQ(Stored(DestinationKey(1)), "C:\\StoredDestination");
 }

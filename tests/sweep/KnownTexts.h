@@ -5,8 +5,11 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/BuiltInTexts.h"
 
 // A status text or a message box, in the order the plug-in showed them.
 struct SweepEvent {
@@ -41,7 +44,7 @@ public:
     bool FilledGives(UINT number, const std::string& text) const;
 
 private:
-    std::string texts_[40];
+    std::string texts_[std::size(builtInTexts)];
 };
 
 // The boxes and status texts a case may show: the texts above by number, with
