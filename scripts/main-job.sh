@@ -9,7 +9,6 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${QV_BUILD_DIR:-$here/../build}
 
-bash "$here/deps.sh"
 bash "$here/build.sh"
 bash "$here/wine-setup.sh"
 export WINEPREFIX=$build/wineprefix

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Makes dist/Quillvane-<version>.zip: the release Quillvane.dll, the user
-# guide (as written, and as HTML made from it with pandoc) with the pictures
-# it links beside it, the translators' language template and BuildInfo.txt,
-# which names the commit, SOURCE_DATE_EPOCH and the tools that made the
-# package; and nothing else.  Beside it a copy of the DLL and of
-# BuildInfo.txt, and SHA256SUMS with the digests of all three.  Builds the
-# release DLL first; the zip's path is the last line printed.
+# guide as written with the pictures it links beside it, the guide as one
+# HTML file made from it with pandoc (its pictures inside), the translators'
+# language template, the licence (COPYING, as Quillvane-License.txt) and
+# BuildInfo.txt, which names the commit, SOURCE_DATE_EPOCH and the tools that
+# made the package; and nothing else.  The text files have Windows line ends.
+# Beside it a copy of the DLL and of BuildInfo.txt, and SHA256SUMS with the
+# digests of all three.  Builds the release DLL first; the zip's path is the
+# last line printed.
 #
 # The zip's bytes depend only on the sources and the tools' versions: every
 # entry in a fixed order, with the permissions 644 and the time of the commit
@@ -19,6 +21,7 @@ release_bin=$release_build/bin
 dll=$release_bin/Quillvane.dll
 template=$release_bin/Quillvane-template.plng
 guide=$root/docs/UserGuide.md
+licence=$root/COPYING
 
 fail() {
     echo "package: $*" >&2
@@ -88,22 +91,29 @@ stamp=$(source_time)
 
 # The guide's pictures at the paths it links them by, so they show when unpacked.
 mapfile -t pictures < <(grep -o '!\[[^]]*\]([^)]*)' "$guide" | sed 's/.*](\(.*\))$/\1/' | LC_ALL=C sort -u)
-# Flat, so that Quillvane.dll unpacks straight into the KeePass folder.
-entries=(Quillvane.dll UserGuide.html UserGuide.md Quillvane-template.plng BuildInfo.txt "${pictures[@]}")
+# Flat, so that Quillvane.dll unpacks straight into the KeePass folder; the
+# licence has the plug-in's name, so as not to replace KeePass's License.txt.
+texts=(UserGuide.html UserGuide.md Quillvane-template.plng BuildInfo.txt Quillvane-License.txt)
+entries=(Quillvane.dll "${texts[@]}" "${pictures[@]}")
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/quillvane-stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 cp "$dll" "$guide" "$template" "$stage/"
+cp "$licence" "$stage/Quillvane-License.txt"
 for picture in "${pictures[@]}"; do
     mkdir -p "$stage/$(dirname "$picture")"
     cp "$(dirname "$guide")/$picture" "$stage/$picture"
 done
 # GitHub's flavour of Markdown, as the guide is written: its contents link
 # the sections by the anchors that flavour gives the headings.  The pictures
-# stay files beside the page, linked as in the guide.
-(cd "$(dirname "$guide")" && pandoc --from=gfm --to=html5 --standalone --metadata=lang=en \
-    --metadata=pagetitle="$(sed -n '1s/^# //p' "$guide")" --output="$stage/UserGuide.html" "$guide")
+# go into the page itself (--self-contained), so that it shows them opened
+# on its own, straight from the zip too; each with its caption below it.
+(cd "$(dirname "$guide")" && pandoc --from=gfm --to=html5 --standalone --self-contained --metadata=lang=en \
+    --lua-filter="$here/guide-figures.lua" --metadata=pagetitle="$(sed -n '1s/^# //p' "$guide")" \
+    --output="$stage/UserGuide.html" "$guide")
 build_information >"$stage/BuildInfo.txt"
+# Windows line ends, for Notepad and the other Windows tools the files are read with.
+(cd "$stage" && sed -i 's/\r*$/\r/' "${texts[@]}")
 (cd "$stage" && chmod 644 "${entries[@]}" && touch -d "@$stamp" "${entries[@]}")
 
 dist=$root/dist

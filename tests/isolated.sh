@@ -5,7 +5,9 @@
 # of the initialised one that scripts/wine-setup.sh made; Wine's system
 # folder, which nothing writes to once the prefix is set up, is linked rather
 # than copied.  The copy goes when the entry ends; the exit code is the
-# command's.
+# command's, but for a run whose GoogleTest cases passed except some that
+# skipped because this machine cannot give them what they need: that ends
+# with 77, which CTest reports as skipped (the reasons are in the output).
 #   isolated.sh PREFIX COPY COMMAND [ARGUMENT ...]
 set -uo pipefail
 base=$1
@@ -41,8 +43,15 @@ if [ -z "$display" ]; then
 fi
 
 export WINEPREFIX=$copy DISPLAY=:$display
-"$@"
-status=$?
+log=$copy.log
+"$@" | tee "$log"
+status=${PIPESTATUS[0]}
+skipped=$(tr -d '\r' <"$log" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\{0,1\}, listed below:$/\1/p')
+if [ "$status" -eq 0 ] && [ -n "$skipped" ]; then
+    echo "isolated: $skipped of the cases skipped (the reasons are above); the entry did not do all its work here"
+    status=77
+fi
+rm -f "$log"
 # Every Wine process ends before its display goes.
 wineserver -w
 kill "$xvfb" 2>/dev/null

@@ -125,6 +125,33 @@ std::set<WORD> LanguagesOf(HMODULE module, LPCSTR type, LPCSTR name) {
     return languages;
 }
 
+// The DLL's version block, as Windows' file properties read it.
+class VersionBlock {
+public:
+    explicit VersionBlock(const std::string& path) {
+        DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+        bytes_.resize(size);
+        if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, bytes_.data())) bytes_.clear();
+    }
+    bool Read() const { return !bytes_.empty(); }
+    const VS_FIXEDFILEINFO* Fixed() const { return static_cast<const VS_FIXEDFILEINFO*>(Value("\\")); }
+    const WORD* Translation() const { return static_cast<const WORD*>(Value("\\VarFileInfo\\Translation")); }
+    // A string of the German string table; null when the block has none of that name.
+    const char* Text(const std::string& name) const {
+        return static_cast<const char*>(Value("\\StringFileInfo\\040704e4\\" + name));
+    }
+
+private:
+    const void* Value(const std::string& query) const {
+        void* value = nullptr;
+        UINT length = 0;
+        if (!Read() || !VerQueryValueA(bytes_.data(), query.c_str(), &value, &length) || length == 0) return nullptr;
+        return value;
+    }
+
+    std::vector<BYTE> bytes_;
+};
+
 }  // namespace
 
 TEST_F(DllImage, IsA32BitDllForI386) {
@@ -153,29 +180,34 @@ TEST_F(DllImage, ExportsExactlyTheThreeEntryPointsUndecorated) {
 
 TEST_F(DllImage, VersionResourceSays1604InGerman) {
     EXPECT_EQ(LanguagesOf(module, RT_VERSION, MAKEINTRESOURCEA(VS_VERSION_INFO)), std::set<WORD>{German});
-    std::string path = PluginBesideExecutable();
-    DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
-    ASSERT_GT(size, 0u);
-    std::vector<BYTE> info(size);
-    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, info.data()));
+    VersionBlock block(PluginBesideExecutable());
+    ASSERT_TRUE(block.Read());
 
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    const VS_FIXEDFILEINFO* fixed = block.Fixed();
+    ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(6, 1));
     EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(4, 0));
     EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(6, 1));
     EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(4, 0));
 
-    WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
-    EXPECT_EQ(translation[0], German);
+    ASSERT_NE(block.Translation(), nullptr);
+    EXPECT_EQ(block.Translation()[0], German);
     for (const char* name : {"FileVersion", "ProductVersion"}) {
-        char* text = nullptr;
-        std::string query = std::string("\\StringFileInfo\\040704e4\\") + name;
-        ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&text), &length)) << name;
-        EXPECT_STREQ(text, QV_VERSION_TEXT) << name;
+        ASSERT_NE(block.Text(name), nullptr) << name;
+        EXPECT_STREQ(block.Text(name), QV_VERSION_TEXT) << name;
     }
+}
+
+// The terms the DLL may be used, changed and passed on under: KeePass 1.x's own.
+TEST_F(DllImage, VersionResourceNamesTheCopyrightHolderAndTheLicence) {
+    VersionBlock block(PluginBesideExecutable());
+    ASSERT_TRUE(block.Read());
+    ASSERT_NE(block.Text("LegalCopyright"), nullptr);
+    EXPECT_STREQ(block.Text("LegalCopyright"),
+                 "Copyright (C) 2026 The Quillvane developers. Licensed under the GNU GPL, version 2 or later.");
+    ASSERT_NE(block.Text("CompanyName"), nullptr);
+    EXPECT_NE(std::string(block.Text("LegalCopyright")).find(block.Text("CompanyName")), std::string::npos)
+        << "the holder is not the author KeePass shows";
 }
 
 TEST_F(DllImage, StringTableHoldsTheFortyOneBuiltInTextsInGerman) {

@@ -6,7 +6,8 @@
 #   - a share, \\qvserver\qvshare: a link in the prefix's dosdevices/unc;
 #   - one folder under a second drive letter and through a Unix link, which
 #     Wine shows as a folder that leads to the same directory, as a junction does.
-# Each test skips with a message when its folder could not be prepared.
+# Each test skips with a message when its folder could not be prepared, and
+# the entry then reports as skipped (tests/isolated.sh).
 # Usage: mounted-folders.sh EMULATOR E2E_TESTS_EXE
 set -euo pipefail
 emulator=$1
@@ -34,10 +35,12 @@ ln -s "$work/shared" "$work/linked"
 export QV_SHARED_FOLDER=$(windows_path "$work/shared") QV_LINKED_FOLDER=$(windows_path "$work/linked")
 export QV_UNC_SHARE='\\qvserver\qvshare'
 
-if mount -t tmpfs -o size=1m,mode=0777 tmpfs "$work/full" 2>/dev/null; then
+if [ "$(id -u)" -ne 0 ]; then
+    echo "mounted-folders: not root, so no tmpfs can be mounted; the full-disk test will skip"
+elif mounting=$(mount -t tmpfs -o size=1m,mode=0777 tmpfs "$work/full" 2>&1); then
     export QV_FULL_DISK=$(windows_path "$work/full")
 else
-    echo "mounted-folders: could not mount a tmpfs (needs root); the full-disk test will skip"
+    echo "mounted-folders: could not mount a tmpfs ($mounting); the full-disk test will skip"
 fi
 
 # Links folder $1 to the first free drive letter and exports that drive, as

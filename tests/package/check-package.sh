@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The release package: scripts/package.sh makes the zip; it must hold exactly
 # Quillvane.dll, UserGuide.md, UserGuide.html, Quillvane-template.plng,
-# BuildInfo.txt and the pictures the guide links, each at the path the guide
-# links it by once unpacked.  The HTML guide must show the same pictures and
-# reach every section its contents link; BuildInfo.txt must name the commit,
-# the time and the tools this machine builds with, and SHA256SUMS must cover
-# it; and the DLL unpacked from the zip must load in the test host and make a
-# backup on save.
+# BuildInfo.txt, Quillvane-License.txt and the pictures the guide links, each
+# at the path the guide links it by once unpacked; its text files with
+# Windows line ends.  The HTML guide must hold the same pictures inside it,
+# each with its caption, fetch nothing from outside and reach every section
+# its contents link; BuildInfo.txt must name the commit, the time and the
+# tools this machine builds with, and SHA256SUMS must cover it; and the DLL
+# unpacked from the zip must load in the test host and make a backup on save.
 #   check-package.sh EMULATOR QuillvaneHost.exe
 set -euo pipefail
 emulator=$1
@@ -32,27 +33,78 @@ package=$(bash "$root/scripts/package.sh" | tail -n 1)
 keepass=$work/KeePass
 mkdir -p "$keepass" "$work/Data" "$work/Backups"
 unzip -q "$package" -d "$keepass"
-cmp "$keepass/UserGuide.md" "$root/docs/UserGuide.md" || fail "the guide in the zip is not docs/UserGuide.md"
+
+# A text file of the zip: every line, the last one too, ends with CR LF.
+expect_windows_lines() {
+    local file=$keepass/$1
+    [ -s "$file" ] || fail "$1 is empty"
+    ! LC_ALL=C grep -qa -e $'[^\r]$' -e '^$' "$file" || fail "$1 has a line that does not end with CR LF"
+    [ "$(tail -c 2 "$file" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "$1 does not end with CR LF"
+}
+# ... and, its CRs taken out, the file it was made from.
+expect_windows_copy() {
+    expect_windows_lines "$1"
+    tr -d '\r' <"$keepass/$1" | cmp - "$2" || fail "$1 in the zip is not $2 with Windows line ends"
+}
+release_build=${QV_RELEASE_DIR:-$root/build-release}
+expect_windows_copy UserGuide.md "$root/docs/UserGuide.md"
+expect_windows_copy Quillvane-License.txt "$root/COPYING"
+expect_windows_copy Quillvane-template.plng "$release_build/bin/Quillvane-template.plng"
+expect_windows_lines UserGuide.html
+expect_windows_lines BuildInfo.txt
+grep -qF 'GNU GENERAL PUBLIC LICENSE' "$keepass/Quillvane-License.txt" || fail "Quillvane-License.txt is no GPL"
 
 # Every link of the guide that is not an anchor in it names a file in the zip.
-mapfile -t linked < <(grep -o '\]([^)#][^)]*)' "$keepass/UserGuide.md" | sed 's/^](\(.*\))$/\1/' | sort -u)
+mapfile -t linked < <(grep -o '\]([^)#][^)]*)' "$root/docs/UserGuide.md" | sed 's/^](\(.*\))$/\1/' | sort -u)
 [ ${#linked[@]} -gt 0 ] || fail "the guide links no file"
 for target in "${linked[@]}"; do
     [ -f "$keepass/$target" ] || fail "the guide links $target, which the zip does not hold"
     cmp "$keepass/$target" "$root/docs/$target" || fail "$target in the zip is not docs/$target"
 done
-expected=$(printf '%s\n' Quillvane-template.plng Quillvane.dll UserGuide.md UserGuide.html BuildInfo.txt "${linked[@]}" |
+expected=$(printf '%s\n' Quillvane-template.plng Quillvane.dll UserGuide.md UserGuide.html BuildInfo.txt \
+    Quillvane-License.txt "${linked[@]}" |
     sort | tr '\n' ' ')
 contents=$(unzip -Z1 "$package" | sort | tr '\n' ' ')
 [ "$contents" = "$expected" ] || fail "the zip holds: $contents; expected: $expected"
 
-# The HTML guide: the guide's pictures, from the files beside it; every link
+# The HTML guide: the guide's pictures inside it, in the guide's order, each
+# in a figure with its alt text as the caption shown below it; every link
 # inside it lands on an element of it; every other link names a file in the
 # zip; every section heading is there; nothing is fetched from elsewhere.
 html=$keepass/UserGuide.html
 attribute_values() { grep -o "$1=\"[^\"]*\"" "$html" | sed "s/^$1=\"\(.*\)\"$/\1/" | sort -u; }
-pictures=$(grep -o '!\[[^]]*\]([^)]*)' "$keepass/UserGuide.md" | sed 's/.*](\(.*\))$/\1/' | sort -u)
-[ "$(attribute_values src)" = "$pictures" ] || fail "the HTML guide shows $(attribute_values src | tr '\n' ' '); the guide: $(tr '\n' ' ' <<<"$pictures")"
+guide_pictures=$(grep -o '!\[[^]]*\]([^)]*)' "$root/docs/UserGuide.md")
+mapfile -t picture_files < <(sed 's/.*](\(.*\))$/\1/' <<<"$guide_pictures")
+mapfile -t captions < <(sed 's/^!\[\(.*\)\](.*)$/\1/' <<<"$guide_pictures")
+page=$(tr -d '\r' <"$html")
+# Each picture in a figure of its own, its caption below it (pandoc breaks
+# the lines of the page at blanks, so they are joined first).
+mapfile -t figures < <(tr '\n' ' ' <<<"$page" |
+    grep -o '<figure> *<img [^>]*> *<figcaption[^>]*>[^<]*</figcaption> *</figure>')
+[ "$(grep -o '<img ' <<<"$page" | wc -l)" -eq ${#picture_files[@]} ] \
+    || fail "the HTML guide shows $(grep -o '<img ' <<<"$page" | wc -l) pictures; the guide ${#picture_files[@]}"
+[ ${#figures[@]} -eq ${#picture_files[@]} ] \
+    || fail "${#figures[@]} of the HTML guide's ${#picture_files[@]} pictures are figures with their caption below"
+unescape() { sed "s/&quot;/\"/g; s/&#39;/'/g; s/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g"; }
+for i in "${!picture_files[@]}"; do
+    source=$(grep -o ' src="[^"]*"' <<<"${figures[i]}" | sed 's/^ src="\(.*\)"$/\1/')
+    caption=$(sed 's/.*<figcaption[^>]*>\([^<]*\)<\/figcaption>.*/\1/' <<<"${figures[i]}" | unescape)
+    case $source in
+        data:image/*\;base64,*) ;;
+        *) fail "the HTML guide's picture $((i + 1)) is ${source:0:60}, not inside the page" ;;
+    esac
+    base64 -d <<<"${source#*,}" | cmp - "$root/docs/${picture_files[i]}" \
+        || fail "the HTML guide's picture $((i + 1)) is not ${picture_files[i]}"
+    [ "$caption" = "${captions[i]}" ] \
+        || fail "the HTML guide's picture $((i + 1)) has the caption \"$caption\"; the guide: \"${captions[i]}\""
+done
+grep -qiE 'display: *none|visibility: *hidden|<figcaption[^>]* hidden' <<<"$page" && fail "the HTML guide hides something"
+while IFS= read -r value; do
+    case $value in
+        data:* | \"data:* | \'data:*) ;;
+        *) fail "the HTML guide's style fetches $value" ;;
+    esac
+done < <(grep -o 'url([^)]*)' <<<"$page" | sed 's/^url(\(.*\))$/\1/')
 ids=$(attribute_values id)
 while IFS= read -r target; do
     case $target in
@@ -62,9 +114,9 @@ while IFS= read -r target; do
     esac
 done < <(attribute_values href)
 grep -q '<link\|<script' "$html" && fail "the HTML guide loads a style sheet or a script"
-[ "$(grep -c '^## ' "$keepass/UserGuide.md")" = "$(grep -o '<h2 ' "$html" | wc -l)" ] \
+[ "$(grep -c '^## ' "$root/docs/UserGuide.md")" = "$(grep -o '<h2 ' "$html" | wc -l)" ] \
     || fail "the HTML guide does not have the guide's sections"
-grep -qF "<title>$(sed -n '1s/^# //p' "$keepass/UserGuide.md")</title>" "$html" || fail "the HTML guide has not the guide's title"
+grep -qF "<title>$(sed -n '1s/^# //p' "$root/docs/UserGuide.md")</title>" "$html" || fail "the HTML guide has not the guide's title"
 
 # BuildInfo.txt names what this machine builds with: the commit and its time
 # (or SOURCE_DATE_EPOCH), the -win32 compiler of the release build, mingw-w64's
@@ -76,7 +128,7 @@ for file in "$(basename "$package")" Quillvane.dll BuildInfo.txt; do
     grep -q "  $file\$" "$(dirname "$package")/SHA256SUMS" || fail "SHA256SUMS has no digest of $file"
 done
 expect_info() {
-    grep -qxF -- "$1" "$info" || fail "BuildInfo.txt has no line \"$1\":
+    tr -d '\r' <"$info" | grep -qxF -- "$1" || fail "BuildInfo.txt has no line \"$1\":
 $(cat "$info")"
 }
 debian() { echo "Debian package $1 $(dpkg-query -W -f='${Version}' "$1")"; }
@@ -116,4 +168,4 @@ expect_line "  status: Backup finished successfully."
 expect_line "host: every host object was released"
 cmp "$work/Data/Vault.kdb" "$work/Backups/SavedDBs/Backup_of_Vault.kdb-0" \
     || fail "the save made no copy of the database"
-echo "package: $package holds the DLL, both guides, the template, BuildInfo.txt and the guide's ${#linked[@]} pictures, and its DLL backs up in the test host"
+echo "package: $package holds the DLL, both guides, the template, BuildInfo.txt, the licence and the guide's ${#linked[@]} pictures, and its DLL backs up in the test host"
