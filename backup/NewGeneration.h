@@ -44,6 +44,7 @@ public:
 
 private:
     bool TakeLock();
+    bool FindFiles(const std::string& pattern, std::vector<FoundFile>& found);
     bool LookForLeftovers();
     bool MakeCopy(const char* databasePath);
     bool MakeRoom();
