@@ -98,7 +98,8 @@ private:
             FolderIdentity folder(WindowsFiles(), destination);
             const Visited* before = BackedUpBefore(folder);
             if (before) {
-                ShowStatusText(FillTemplate(LoadText(40040, "SM_BCKSAMEDEST"), destinationCounter_, before->number).c_str());
+                const char* text = LoadText(40040, "SM_BCKSAMEDEST");
+                ShowStatusText(FillTemplate(text, destinationCounter_, before->number).c_str());
             } else {
                 BackUpTo(destination);
                 visited_.push_back({folder, destinationCounter_});

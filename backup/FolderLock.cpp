@@ -15,6 +15,7 @@ FileResult FolderLock::Take() {
 }
 
 FileResult FolderLock::Open() {
+    inTheWay_ = false;
     FileResult opened = files_.OpenLock(path_.c_str(), lock_);
     return opened.FailedWith(ERROR_ACCESS_DENIED) ? TakeOver(opened) : opened;
 }

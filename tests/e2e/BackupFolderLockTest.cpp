@@ -72,7 +72,8 @@ TEST_F(BackupFolderLock, LockFileLeftBehindIsTakenOverAndGoesWithTheRun) {
 // refuses it, and the second test makes the open refuse as Windows would.
 TEST_F(BackupFolderLock, LockFileLeftBehindReadOnlyHiddenAndSystemIsTakenOverAndGoesWithTheRun) {
     WriteFile(Lock(), "");
-    ASSERT_TRUE(SetFileAttributesA(Lock().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    const DWORD leftover = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesA(Lock().c_str(), leftover));
     ASSERT_NO_FATAL_FAILURE(Start());
     Save();
     EXPECT_EQ(Events().back(), StatusEvent(BuiltIn(40014)));

@@ -41,7 +41,8 @@ protected:
     void SetUp() override {
         BackupFixture::SetUp();
         roots = PreparedFolders();
-        if (roots.empty()) GTEST_SKIP() << "no file systems: run through the ctest entry e2e_tests_separate_file_systems";
+        if (roots.empty())
+            GTEST_SKIP() << "no file systems: run through the ctest entry e2e_tests_separate_file_systems";
         ASSERT_EQ(roots.size(), 5u);
     }
 

@@ -128,8 +128,8 @@ const FileId OnC{0x1234, 77, 0};
 const FileId OnCUnderD{0x4444, 77, 0};
 
 const IdentityCase Cases[] = {
-    {"one path in two letter cases", {{"E:\\B\\", {"E", "E:\\B", Serial0Root}}, {"e:\\b\\", {"E", "E:\\B", Serial0Root}}},
-     "E:\\B", "e:\\b"},
+    {"one path in two letter cases",
+     {{"E:\\B\\", {"E", "E:\\B", Serial0Root}}, {"e:\\b\\", {"E", "E:\\B", Serial0Root}}}, "E:\\B", "e:\\b"},
     {"two ext4 roots, both serial 0 and inode 2",
      {{"P:\\", {"P", "P:\\", Serial0Root}}, {"Q:\\", {"Q", "Q:\\", Serial0Root}}}, "P:", "Q:"},
     {"two folders on a server that numbers every folder 0",
