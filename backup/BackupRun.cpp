@@ -11,6 +11,7 @@
 #include "settings/AbsolutePath.h"
 #include "settings/DestinationList.h"
 #include "text/ExpandVariables.h"
+#include "backup/FolderIdentity.h"
 #include "backup/FolderTree.h"
 #include "backup/NewGeneration.h"
 #include "files/FileSystem.h"
@@ -20,7 +21,6 @@
 #include "settings/SettingsRecord.h"
 #include "text/AnsiText.h"
 #include "text/FormatText.h"
-#include "text/SameFolder.h"
 
 namespace {
 
@@ -35,11 +35,11 @@ std::string BaseName(const std::string& destination, const char* prefix, const c
     return base;
 }
 
-// The text tables only hand out templates whose one placeholder fits the value.
-template <class Value>
-std::string FillTemplate(const char* text, Value value) {
+// The text tables only hand out templates whose placeholders fit the values.
+template <class... Values>
+std::string FillTemplate(const char* text, Values... values) {
     char message[MessageSize];
-    FormatText(message, text, value);
+    FormatText(message, text, values...);
     return message;
 }
 
@@ -94,11 +94,16 @@ private:
         for (std::string entry = ExpandVariables(first.c_str()); !entry.empty();
              entry = ExpandVariables(ReadDestination().c_str())) {
             std::string destination = AbsolutePath(entry, state_.destLocked != FALSE);
-            // One folder listed twice is backed up once, and counts once.
-            FolderIdentity folder(destination);
-            if (BackedUpBefore(folder)) continue;
-            BackUpTo(destination);
-            visited_.push_back(folder);
+            // One folder listed twice is backed up once; the repeat keeps its number and is named.
+            FolderIdentity folder(WindowsFiles(), destination);
+            const Visited* before = BackedUpBefore(folder);
+            if (before) {
+                const char* text = LoadText(40041, "SM_BCKSAMEDEST");
+                ShowStatusText(FillTemplate(text, destinationCounter_, before->number).c_str());
+            } else {
+                BackUpTo(destination);
+                visited_.push_back({folder, destinationCounter_});
+            }
             ++destinationCounter_;
         }
         return !first.empty();
@@ -115,9 +120,16 @@ private:
         SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_.c_str()).c_str());
     }
 
-    bool BackedUpBefore(const FolderIdentity& folder) const {
-        return std::any_of(visited_.begin(), visited_.end(),
-                           [&](const FolderIdentity& visited) { return visited.IsSameFolder(folder); });
+    // A folder backed up to earlier in this run: one destination each.
+    struct Visited {
+        FolderIdentity folder;
+        int number;
+    };
+
+    const Visited* BackedUpBefore(const FolderIdentity& folder) const {
+        auto found = std::find_if(visited_.begin(), visited_.end(),
+                                  [&](const Visited& visited) { return visited.folder.IsSameFolder(folder); });
+        return found == visited_.end() ? nullptr : &*found;
     }
 
     void BackUpTo(const std::string& destination) {
@@ -127,9 +139,9 @@ private:
         // Asked before the generation begins, and the generation is committed or
         // rolled back, and closed, before the failure box.
         if (IsMissingFolder(directory)) OfferToCreate(directory);
-        std::string failedFile = CopyDatabase(baseName);
-        if (!failedFile.empty()) {
-            Box(FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), failedFile.c_str()).c_str(), MB_ICONERROR);
+        std::string failure = CopyDatabase(baseName);
+        if (!failure.empty()) {
+            Box(failure.c_str(), MB_ICONERROR);
             errorFlag_ = true;
             return;
         }
@@ -147,13 +159,17 @@ private:
     void OfferToCreate(const std::string& directory) {
         std::string question = FillTemplate(LoadText(40036, "SM_CREDIR"), directory.c_str());
         if (Box(question.c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-        if (!CreateFolderTree(directory)) ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
+        if (!CreateFolderTree(WindowsFiles(), directory)) ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
     }
 
-    // The file that failed, or nothing when the database is generation 0.
+    // The failure box's text, naming the file that failed, or nothing when
+    // the database is generation 0.
     std::string CopyDatabase(const std::string& baseName) {
         NewGeneration generation(WindowsFiles(), baseName, state_.keepXBackups);
-        return generation.Make(databasePath_.c_str()) ? std::string() : generation.FailedFile();
+        if (generation.Make(databasePath_.c_str())) return std::string();
+        const char* text = generation.LockInTheWay() ? LoadText(40042, "SM_BCKLOCKFAIL")
+                                                     : LoadText(40017, "SM_BCKCPYFAIL");
+        return FillTemplate(text, generation.FailedFile().c_str());
     }
 
     void StartExternalProgram(const std::string& newCopy) {
@@ -201,7 +217,7 @@ private:
     const std::string prefix_;
     HWND mainWindow_ = nullptr;
     DestinationCursor destinations_;
-    std::vector<FolderIdentity> visited_;
+    std::vector<Visited> visited_;
     int destinationCounter_ = 0;
     bool errorFlag_ = false;
 };

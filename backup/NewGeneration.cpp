@@ -1,5 +1,6 @@
 #include "backup/NewGeneration.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "backup/OwnFiles.h"
@@ -41,22 +42,31 @@ bool NewGeneration::Make(const char* databasePath) {
     return true;
 }
 
-// A lock that another run held all along is named; a folder that takes no
-// lock fails as its copy would.
+// A lock that another run held all along, or something in the lock's way, is
+// named; a folder that takes no lock fails as its copy would.
 bool NewGeneration::TakeLock() {
-    if (lock_.Take()) return true;
-    if (GetLastError() == ERROR_SHARING_VIOLATION) failed_ = lock_.Path();
-    return false;
+    FileResult taken = lock_.Take();
+    if (taken.FailedWith(ERROR_SHARING_VIOLATION) || lock_.InTheWay()) failed_ = lock_.Path();
+    return static_cast<bool>(taken);
+}
+
+// Folders and whatever else is no file are left out, as they are no copies.
+bool NewGeneration::FindFiles(const std::string& pattern, std::vector<FoundFile>& found) {
+    if (!files_.Find(pattern.c_str(), found)) return false;
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [](const FoundFile& file) { return file.attributes & FILE_ATTRIBUTE_DIRECTORY; }),
+                found.end());
+    return true;
 }
 
 bool NewGeneration::LookForLeftovers() {
     std::vector<FoundFile> found;
-    if (!files_.Find(names_.OwnNames().c_str(), found)) return false;
+    if (!FindFiles(names_.OwnNames(), found)) return false;
     for (const FoundFile& file : found)
         if (names_.Read(file.name).kind == CopyNames::SetAsideName) leftovers_ = true;
     // Names too long for a path cannot be there.
     if (names_.FormerSetAside().size() >= MAX_PATH) return true;
-    if (!files_.Find(names_.FormerNames().c_str(), found)) return false;
+    if (!FindFiles(names_.FormerNames(), found)) return false;
     for (const FoundFile& file : found) {
         CopyNames::Kind kind = names_.Read(file.name).kind;
         if (kind == CopyNames::FormerSetAsideName) leftovers_ = true;
@@ -92,11 +102,12 @@ bool NewGeneration::MakeRoom() {
         done_.reserve(done_.size() + renames.size());
         bool gap = false;
         for (const Rename& rename : renames) {
-            if (files_.Move(rename.from.c_str(), rename.to.c_str())) {
+            FileResult moved = files_.Move(rename.from.c_str(), rename.to.c_str());
+            if (moved) {
                 done_.push_back(rename);
                 continue;
             }
-            gap = !listed && GetLastError() == ERROR_FILE_NOT_FOUND;
+            gap = !listed && moved.FailedWith(ERROR_FILE_NOT_FOUND);
             if (!gap) {
                 failed_ = rename.from;
                 return false;
@@ -112,7 +123,7 @@ bool NewGeneration::MakeRoom() {
 // The temporary copy is there, so a listing without it is not the folder's.
 bool NewGeneration::ListFolder() {
     std::vector<FoundFile> found;
-    if (!files_.Find(names_.AllNames().c_str(), found)) return false;
+    if (!FindFiles(names_.AllNames(), found)) return false;
     bool hasTemporary = false;
     for (const FoundFile& file : found)
         if (names_.Read(file.name).kind == CopyNames::TemporaryName) hasTemporary = true;

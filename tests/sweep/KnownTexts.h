@@ -40,7 +40,7 @@ public:
     // A template filled with one value as the plug-in fills it: "%%" gives one
     // percent sign, and the result keeps at most 499 characters.
     std::string Filled(UINT number, const std::string& value) const;
-    // Whether the template filled with some value gives `text`.
+    // Whether the template filled with some values gives `text`.
     bool FilledGives(UINT number, const std::string& text) const;
 
 private:

@@ -1,6 +1,6 @@
 // A file system kept in memory, with Windows' rules for the calls a backup
 // run makes (a move never replaces, a read-only file is neither replaced nor
-// deleted, names match without regard to letter case), that can fail any one
+// deleted nor opened as a lock, names match without regard to letter case), that can fail any one
 // call, stop every call from one on (as a killed run or a pulled-out stick
 // would), or throw from one.  Calls are numbered from 1.  A lock is a file
 // that is there while it is held; closing it deletes it, also when the
@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,22 +28,29 @@ public:
 
     void Arm(Fault fault, int call, DWORD error = ERROR_SUCCESS);
     int Calls() const { return calls_; }
-    // Calls on a file of the folder made while no lock of the folder was held, since the last Arm.
+    // Calls on a file of the folder other than its lock file made while no
+    // lock of the folder was held, since the last Arm.
     int CallsWithoutALock() const { return callsWithoutALock_; }
     // The time Pause was asked to wait since the last Arm; `onPause` runs at each pause.
     DWORD Paused() const { return paused_; }
     std::function<void()> onPause;
 
-    BOOL Copy(const char* from, const char* to) override;
-    DWORD Attributes(const char* path) override;
-    BOOL SetAttributes(const char* path, DWORD attributes) override;
-    BOOL Move(const char* from, const char* to) override;
-    BOOL MoveEx(const char* from, const char* to, DWORD flags) override;
-    BOOL Delete(const char* path) override;
-    BOOL Flush(const char* path) override;
-    bool Find(const char* pattern, std::vector<FoundFile>& found) override;
-    HANDLE OpenLock(const char* path) override;
-    BOOL CloseLock(HANDLE lock) override;
+    FileResult Copy(const char* from, const char* to) override;
+    FileResult Attributes(const char* path, DWORD& attributes) override;
+    FileResult SetAttributes(const char* path, DWORD attributes) override;
+    FileResult Move(const char* from, const char* to) override;
+    FileResult MoveEx(const char* from, const char* to, DWORD flags) override;
+    FileResult Delete(const char* path) override;
+    FileResult Flush(const char* path) override;
+    FileResult Find(const char* pattern, std::vector<FoundFile>& found) override;
+    FileResult OpenLock(const char* path, UniqueFile& lock) override;
+    // Paths here are full already, and the folder proves nothing of its
+    // identity: no marker or folder is created, and no file id told, as on
+    // some file servers.
+    FileResult CreateMarker(const char* path, UniqueFile& marker) override;
+    FileResult CreateFolder(const char* path) override;
+    FileResult ReadFileId(const char* path, FileId& id) override;
+    FileResult ResolvePath(const char* path, std::string& resolved) override;
     void Pause(DWORD milliseconds) override;
 
     static const char Folder[];
@@ -54,13 +62,14 @@ private:
         long long written;
         DWORD attributes;
     };
-    // True when this call is to have no effect, its error set.
-    bool Faulted(bool isLook = false);
+    // The failure this call is to give, having no effect; nothing when it runs.
+    std::optional<FileResult> Faulted(bool isLook = false);
     // Notes a call on `path` for CallsWithoutALock.
     void Touch(const std::string& path);
     File* Lookup(const std::string& path);
-    BOOL Fails(DWORD error);
-    BOOL Rename(const char* from, const char* to, bool replace);
+    FileResult Rename(const char* from, const char* to, bool replace);
+    // A lock is closed as the end of its process would close it.
+    FileResult Close(HANDLE lock) override;
 
     std::map<std::string, File> files_;  // by upper-case path
     std::map<UINT_PTR, std::string> locks_;  // the upper-case path of each lock held, by handle
