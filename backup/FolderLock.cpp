@@ -6,20 +6,10 @@ const char FolderLockName[] = "~qvlock.tmp";
 
 FolderLock::FolderLock(FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
 
-FolderLock::~FolderLock() {
-    if (!Held()) return;
-    try {
-        files_.CloseLock(lock_);
-    } catch (...) {
-        // Closing ends the lock whatever the call says, and so does the process's end.
-    }
-}
-
-bool FolderLock::Take() {
+FileResult FolderLock::Take() {
     for (int tries = 1;; ++tries) {
-        lock_ = files_.OpenLock(path_.c_str());
-        if (Held()) return true;
-        if (GetLastError() != ERROR_SHARING_VIOLATION || tries == FolderLockTries) return false;
+        FileResult opened = files_.OpenLock(path_.c_str(), lock_);
+        if (!opened.FailedWith(ERROR_SHARING_VIOLATION) || tries == FolderLockTries) return opened;
         files_.Pause(FolderLockPauseMs);
     }
 }

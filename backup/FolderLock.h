@@ -27,18 +27,17 @@ class FolderLock {
 public:
     // `path`: FolderLockName in the folder of the copies.
     FolderLock(FileSystem& files, std::string path);
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock();
 
-    // True once the lock is held.  False when another run held it all the
-    // time of the tries, or it could not be opened at all; the last error says which.
-    bool Take();
-    bool Held() const { return lock_ != INVALID_HANDLE_VALUE; }
+    // Succeeds once the lock is held.  Fails with ERROR_SHARING_VIOLATION
+    // when another run held it all the time of the tries, or with the error
+    // that kept it from being opened at all.
+    FileResult Take();
+    bool Held() const { return lock_.IsOpen(); }
     const std::string& Path() const { return path_; }
 
 private:
     FileSystem& files_;
     const std::string path_;
-    HANDLE lock_ = INVALID_HANDLE_VALUE;
+    // Closed with the lock, whatever the closing call says.
+    UniqueFile lock_;
 };

@@ -45,9 +45,9 @@ bool NewGeneration::Make(const char* databasePath) {
 // A lock that another run held all along is named; a folder that takes no
 // lock fails as its copy would.
 bool NewGeneration::TakeLock() {
-    if (lock_.Take()) return true;
-    if (GetLastError() == ERROR_SHARING_VIOLATION) failed_ = lock_.Path();
-    return false;
+    FileResult taken = lock_.Take();
+    if (taken.FailedWith(ERROR_SHARING_VIOLATION)) failed_ = lock_.Path();
+    return static_cast<bool>(taken);
 }
 
 // The copy replaces an unfinished one of a killed run, unless that one is

@@ -4,33 +4,37 @@ namespace {
 
 // Attributes are only written when read-only is set, so a writable file costs one call less.
 bool ClearReadOnly(FileSystem& files, const std::string& path, DWORD attributes) {
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return false;
     DWORD rest = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    return files.SetAttributes(path.c_str(), rest ? rest : FILE_ATTRIBUTE_NORMAL) != FALSE;
+    return static_cast<bool>(files.SetAttributes(path.c_str(), rest ? rest : FILE_ATTRIBUTE_NORMAL));
 }
 
 // After a call refused for want of access: true when the file was read-only and no longer is.
-bool MadeWritable(FileSystem& files, const std::string& path) {
-    return GetLastError() == ERROR_ACCESS_DENIED && ClearReadOnly(files, path, files.Attributes(path.c_str()));
+bool MadeWritable(FileSystem& files, const std::string& path, const FileResult& refused) {
+    if (!refused.FailedWith(ERROR_ACCESS_DENIED)) return false;
+    DWORD attributes = 0;
+    return files.Attributes(path.c_str(), attributes) && ClearReadOnly(files, path, attributes);
 }
 
 }  // namespace
 
 bool CopyWritable(FileSystem& files, const char* database, const std::string& target) {
     if (!files.Copy(database, target.c_str())) return false;
-    DWORD attributes = files.Attributes(target.c_str());
+    DWORD attributes = 0;
     // Attributes that cannot be read leave the copy as it is.
-    return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+    return !files.Attributes(target.c_str(), attributes) || !(attributes & FILE_ATTRIBUTE_READONLY) ||
            ClearReadOnly(files, target, attributes);
 }
 
 bool DeleteOwnFile(FileSystem& files, const std::string& path) {
-    if (files.Delete(path.c_str())) return true;
-    return MadeWritable(files, path) && files.Delete(path.c_str());
+    FileResult deleted = files.Delete(path.c_str());
+    if (deleted) return true;
+    return MadeWritable(files, path, deleted) && files.Delete(path.c_str());
 }
 
 bool MoveOwnFile(FileSystem& files, const std::string& from, const std::string& to, bool replace) {
     DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (files.MoveEx(from.c_str(), to.c_str(), flags)) return true;
-    return replace && MadeWritable(files, to) && files.MoveEx(from.c_str(), to.c_str(), flags);
+    FileResult moved = files.MoveEx(from.c_str(), to.c_str(), flags);
+    if (moved) return true;
+    return replace && MadeWritable(files, to, moved) && files.MoveEx(from.c_str(), to.c_str(), flags);
 }

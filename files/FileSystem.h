@@ -1,7 +1,10 @@
 // The file-system calls a backup run makes, behind one thin interface: the
 // plug-in uses Windows' own calls, and a test can run a rotation on a folder
 // kept in memory, failing or stopping any call it likes.  Each call behaves
-// as the Win32 call it is named after and leaves its error in GetLastError.
+// as the Win32 call it is named after and returns what it did, its error
+// with it; a value it reads comes back through its last parameter and means
+// something only when the call succeeded.  Nothing crosses the interface
+// through GetLastError, and an open file leaves it only as a UniqueFile.
 #pragma once
 
 #include <windows.h>
@@ -9,37 +12,92 @@
 #include <string>
 #include <vector>
 
+// What one call did: succeeded, or failed with a Win32 error code.  The two
+// are kept apart, as a failing Win32 call may leave no error code at all.
+class FileResult {
+public:
+    static FileResult Done() { return FileResult(true, ERROR_SUCCESS); }
+    static FileResult Failed(DWORD error) { return FileResult(false, error); }
+
+    explicit operator bool() const { return succeeded_; }
+    // ERROR_SUCCESS after a success.
+    DWORD Error() const { return error_; }
+    bool FailedWith(DWORD error) const { return !succeeded_ && error_ == error; }
+
+private:
+    FileResult(bool succeeded, DWORD error) : succeeded_(succeeded), error_(error) {}
+
+    bool succeeded_;
+    DWORD error_;
+};
+
+class FileSystem;
+
+// A file that a FileSystem opened, closed by that file system when this goes:
+// every path closes it by construction.  Empty when nothing is open.
+class UniqueFile {
+public:
+    UniqueFile() = default;
+    UniqueFile(UniqueFile&& other) noexcept;
+    UniqueFile& operator=(UniqueFile&& other) noexcept;
+    UniqueFile(const UniqueFile&) = delete;
+    UniqueFile& operator=(const UniqueFile&) = delete;
+    // A failing close ends the file all the same, as the process's end would.
+    ~UniqueFile();
+
+    bool IsOpen() const { return owner_ != nullptr; }
+    // Closes the file now; it is no longer open whatever the result.
+    FileResult Close();
+
+private:
+    friend class FileSystem;
+    UniqueFile(FileSystem& owner, HANDLE handle) : owner_(&owner), handle_(handle) {}
+
+    FileSystem* owner_ = nullptr;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 struct FoundFile {
     std::string name;  // without the folder
     FILETIME lastWritten;
+    DWORD attributes;  // FILE_ATTRIBUTE_DIRECTORY for a folder
 };
 
 class FileSystem {
 public:
-    virtual BOOL Copy(const char* from, const char* to) = 0;  // replacing `to`
-    virtual DWORD Attributes(const char* path) = 0;
-    virtual BOOL SetAttributes(const char* path, DWORD attributes) = 0;
-    virtual BOOL Move(const char* from, const char* to) = 0;  // never replacing `to`
-    virtual BOOL MoveEx(const char* from, const char* to, DWORD flags) = 0;
-    virtual BOOL Delete(const char* path) = 0;
+    virtual FileResult Copy(const char* from, const char* to) = 0;  // replacing `to`
+    virtual FileResult Attributes(const char* path, DWORD& attributes) = 0;
+    virtual FileResult SetAttributes(const char* path, DWORD attributes) = 0;
+    virtual FileResult Move(const char* from, const char* to) = 0;  // never replacing `to`
+    virtual FileResult MoveEx(const char* from, const char* to, DWORD flags) = 0;
+    virtual FileResult Delete(const char* path) = 0;
     // Writes the file's data from the system's cache to the disk.  The file is
     // opened with every kind of sharing, so a scanner that holds it does not
     // make this fail.
-    virtual BOOL Flush(const char* path) = 0;
-    // The files matching `pattern` (a folder, a backslash and a name with * or
-    // ?) in `found`.  True when the listing is complete; a pattern that matches
-    // nothing, in a folder that may not exist, is a complete empty listing.
-    virtual bool Find(const char* pattern, std::vector<FoundFile>& found) = 0;
+    virtual FileResult Flush(const char* path) = 0;
+    // Everything matching `pattern` (a folder, a backslash and a name with *
+    // or ?) in `found`, files, folders and whatever else the folder holds,
+    // each with its attributes; never "." or "..".  Succeeds when the listing
+    // is complete: a pattern that matches nothing, in a folder that may not
+    // exist, is a complete empty listing.
+    virtual FileResult Find(const char* pattern, std::vector<FoundFile>& found) = 0;
     // Opens the file at `path` as a lock, creating it when it is missing: shared
     // with nobody, and deleted when closed or when the process ends.  A lock
-    // that someone holds gives INVALID_HANDLE_VALUE and ERROR_SHARING_VIOLATION.
-    virtual HANDLE OpenLock(const char* path) = 0;
-    virtual BOOL CloseLock(HANDLE lock) = 0;
+    // that someone holds fails with ERROR_SHARING_VIOLATION.
+    virtual FileResult OpenLock(const char* path, UniqueFile& lock) = 0;
     // Waits between two tries at a lock.
     virtual void Pause(DWORD milliseconds) = 0;
 
 protected:
     ~FileSystem() = default;
+
+    // For the file systems themselves: a handle one of them opened, owned.
+    UniqueFile Own(HANDLE handle) { return UniqueFile(*this, handle); }
+
+private:
+    friend class UniqueFile;
+    // Closes a handle that Own wrapped.
+    virtual FileResult Close(HANDLE handle) = 0;
 };
 
 // Windows' own file system.

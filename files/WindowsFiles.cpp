@@ -2,60 +2,86 @@
 
 namespace {
 
+// The error is read at once, before any other call can change it.
+FileResult Outcome(BOOL succeeded) { return succeeded ? FileResult::Done() : FileResult::Failed(GetLastError()); }
+
+bool IsDotEntry(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
+
+// A search handle's empty value is also INVALID_HANDLE_VALUE, but FindClose closes it.
+class UniqueSearch {
+public:
+    explicit UniqueSearch(HANDLE search) : search_(search) {}
+    UniqueSearch(const UniqueSearch&) = delete;
+    UniqueSearch& operator=(const UniqueSearch&) = delete;
+    ~UniqueSearch() { FindClose(search_); }
+
+private:
+    HANDLE search_;
+};
+
 class WindowsFileSystem final : public FileSystem {
 public:
-    BOOL Copy(const char* from, const char* to) override { return CopyFileA(from, to, FALSE); }
-    DWORD Attributes(const char* path) override { return GetFileAttributesA(path); }
-    BOOL SetAttributes(const char* path, DWORD attributes) override { return SetFileAttributesA(path, attributes); }
-    BOOL Move(const char* from, const char* to) override { return MoveFileA(from, to); }
-    BOOL MoveEx(const char* from, const char* to, DWORD flags) override { return MoveFileExA(from, to, flags); }
-    BOOL Delete(const char* path) override { return DeleteFileA(path); }
+    FileResult Copy(const char* from, const char* to) override { return Outcome(CopyFileA(from, to, FALSE)); }
 
-    BOOL Flush(const char* path) override {
-        HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return FALSE;
-        BOOL flushed = FlushFileBuffers(file);
-        DWORD error = GetLastError();
-        BOOL closed = CloseHandle(file);
-        if (!flushed) SetLastError(error);
-        return flushed && closed;
+    FileResult Attributes(const char* path, DWORD& attributes) override {
+        attributes = GetFileAttributesA(path);
+        return Outcome(attributes != INVALID_FILE_ATTRIBUTES);
     }
 
-    bool Find(const char* pattern, std::vector<FoundFile>& found) override {
+    FileResult SetAttributes(const char* path, DWORD attributes) override {
+        return Outcome(SetFileAttributesA(path, attributes));
+    }
+
+    FileResult Move(const char* from, const char* to) override { return Outcome(MoveFileA(from, to)); }
+
+    FileResult MoveEx(const char* from, const char* to, DWORD flags) override {
+        return Outcome(MoveFileExA(from, to, flags));
+    }
+
+    FileResult Delete(const char* path) override { return Outcome(DeleteFileA(path)); }
+
+    FileResult Flush(const char* path) override {
+        HANDLE opened = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) return Outcome(FALSE);
+        UniqueFile file = Own(opened);
+        FileResult flushed = Outcome(FlushFileBuffers(opened));
+        FileResult closed = file.Close();
+        return flushed ? closed : flushed;
+    }
+
+    FileResult Find(const char* pattern, std::vector<FoundFile>& found) override {
         found.clear();
         WIN32_FIND_DATAA data;
         HANDLE search = FindFirstFileA(pattern, &data);
         if (search == INVALID_HANDLE_VALUE) {
             DWORD error = GetLastError();
-            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            bool none = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            return none ? FileResult::Done() : FileResult::Failed(error);
         }
-        bool complete = true;
-        try {
-            do {
-                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    found.push_back({data.cFileName, data.ftLastWriteTime});
-            } while (FindNextFileA(search, &data));
-            complete = GetLastError() == ERROR_NO_MORE_FILES;
-        } catch (...) {
-            FindClose(search);
-            throw;
-        }
+        UniqueSearch closing(search);
+        do {
+            if (!IsDotEntry(data.cFileName))
+                found.push_back({data.cFileName, data.ftLastWriteTime, data.dwFileAttributes});
+        } while (FindNextFileA(search, &data));
         DWORD error = GetLastError();
-        FindClose(search);
-        SetLastError(error);
-        return complete;
+        return error == ERROR_NO_MORE_FILES ? FileResult::Done() : FileResult::Failed(error);
     }
 
     // A lock file that some other route left behind is taken over, and goes
     // when this handle closes.
-    HANDLE OpenLock(const char* path) override {
-        return CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    FileResult OpenLock(const char* path, UniqueFile& lock) override {
+        HANDLE opened = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) return Outcome(FALSE);
+        lock = Own(opened);
+        return FileResult::Done();
     }
 
-    BOOL CloseLock(HANDLE lock) override { return CloseHandle(lock); }
     void Pause(DWORD milliseconds) override { Sleep(milliseconds); }
+
+private:
+    FileResult Close(HANDLE handle) override { return Outcome(CloseHandle(handle)); }
 };
 
 }  // namespace

@@ -42,8 +42,7 @@ protected:
 
     // The other run's lock, as another process would hold it.
     void HoldTheLock() {
-        other = folder.OpenLock(LockPath.c_str());
-        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(folder.OpenLock(LockPath.c_str(), other));
         folder.Arm(MemoryFolder::Fault::None, 0);
     }
 
@@ -53,14 +52,14 @@ protected:
     }
 
     MemoryFolder folder;
-    HANDLE other = INVALID_HANDLE_VALUE;
+    UniqueFile other;
 };
 
 TEST_F(FolderLockRun, RunWaitsForALockHeldByAnotherRunAndGoesOnOnceItIsFree) {
     HoldTheLock();
     int pauses = 0;
     folder.onPause = [&] {
-        if (++pauses == 5) folder.CloseLock(other);
+        if (++pauses == 5) other.Close();
     };
     CopyOracle oracle(Stem, KeepCount, StartingFolder());
     bool made = false;

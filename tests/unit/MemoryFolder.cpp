@@ -58,19 +58,15 @@ void MemoryFolder::Arm(Fault fault, int call, DWORD error) {
     error_ = error;
 }
 
-bool MemoryFolder::Faulted(bool isLook) {
+std::optional<FileResult> MemoryFolder::Faulted(bool isLook) {
     ++calls_;
-    if (fault_ == Fault::None || calls_ < faultCall_) return false;
-    if (fault_ == Fault::Stop) {
-        SetLastError(ERROR_NOT_READY);
-        return true;
-    }
-    if (calls_ != faultCall_) return false;
+    if (fault_ == Fault::None || calls_ < faultCall_) return std::nullopt;
+    if (fault_ == Fault::Stop) return FileResult::Failed(ERROR_NOT_READY);
+    if (calls_ != faultCall_) return std::nullopt;
     if (fault_ == Fault::Throw) throw std::bad_alloc();
     // A look that finds nothing has answered, not failed.
-    if (isLook && error_ == ERROR_FILE_NOT_FOUND) return false;
-    SetLastError(error_);
-    return true;
+    if (isLook && error_ == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    return FileResult::Failed(error_);
 }
 
 void MemoryFolder::Touch(const std::string& path) {
@@ -86,125 +82,116 @@ MemoryFolder::File* MemoryFolder::Lookup(const std::string& path) {
     return file == files_.end() ? nullptr : &file->second;
 }
 
-BOOL MemoryFolder::Fails(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
-BOOL MemoryFolder::Copy(const char* from, const char* to) {
+FileResult MemoryFolder::Copy(const char* from, const char* to) {
     Touch(to);
-    if (Faulted()) return FALSE;
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
     File* source = Lookup(from);
-    if (!source) return Fails(ERROR_FILE_NOT_FOUND);
+    if (!source) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
     File* target = Lookup(to);
-    if (target && (target->attributes & FILE_ATTRIBUTE_READONLY)) return Fails(ERROR_ACCESS_DENIED);
+    if (target && (target->attributes & FILE_ATTRIBUTE_READONLY)) return FileResult::Failed(ERROR_ACCESS_DENIED);
     File copy = *source;
     copy.path = to;
     files_[Upper(to)] = copy;
-    return TRUE;
+    return FileResult::Done();
 }
 
-DWORD MemoryFolder::Attributes(const char* path) {
+FileResult MemoryFolder::Attributes(const char* path, DWORD& attributes) {
+    attributes = INVALID_FILE_ATTRIBUTES;
     Touch(path);
-    if (Faulted()) return INVALID_FILE_ATTRIBUTES;
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
     File* file = Lookup(path);
-    if (!file) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    return file->attributes;
+    if (!file) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
+    attributes = file->attributes;
+    return FileResult::Done();
 }
 
-BOOL MemoryFolder::SetAttributes(const char* path, DWORD attributes) {
+FileResult MemoryFolder::SetAttributes(const char* path, DWORD attributes) {
     Touch(path);
-    if (Faulted()) return FALSE;
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
     File* file = Lookup(path);
-    if (!file) return Fails(ERROR_FILE_NOT_FOUND);
+    if (!file) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
     file->attributes = attributes;
-    return TRUE;
+    return FileResult::Done();
 }
 
-BOOL MemoryFolder::Rename(const char* from, const char* to, bool replace) {
+FileResult MemoryFolder::Rename(const char* from, const char* to, bool replace) {
     File* source = Lookup(from);
-    if (!source) return Fails(ERROR_FILE_NOT_FOUND);
+    if (!source) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
     if (File* target = Lookup(to)) {
-        if (target == source) return TRUE;
-        if (!replace) return Fails(ERROR_ALREADY_EXISTS);
-        if (target->attributes & FILE_ATTRIBUTE_READONLY) return Fails(ERROR_ACCESS_DENIED);
+        if (target == source) return FileResult::Done();
+        if (!replace) return FileResult::Failed(ERROR_ALREADY_EXISTS);
+        if (target->attributes & FILE_ATTRIBUTE_READONLY) return FileResult::Failed(ERROR_ACCESS_DENIED);
     }
     File moved = *source;
     moved.path = to;
     files_.erase(Upper(from));
     files_[Upper(to)] = moved;
-    return TRUE;
+    return FileResult::Done();
 }
 
-BOOL MemoryFolder::Move(const char* from, const char* to) {
+FileResult MemoryFolder::Move(const char* from, const char* to) {
     Touch(from);
-    if (Faulted()) return FALSE;
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
     return Rename(from, to, false);
 }
 
-BOOL MemoryFolder::MoveEx(const char* from, const char* to, DWORD flags) {
+FileResult MemoryFolder::MoveEx(const char* from, const char* to, DWORD flags) {
     Touch(from);
-    if (Faulted()) return FALSE;
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
     return Rename(from, to, (flags & MOVEFILE_REPLACE_EXISTING) != 0);
 }
 
-BOOL MemoryFolder::Delete(const char* path) {
+FileResult MemoryFolder::Delete(const char* path) {
     Touch(path);
-    if (Faulted()) return FALSE;
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
     File* file = Lookup(path);
-    if (!file) return Fails(ERROR_FILE_NOT_FOUND);
-    if (file->attributes & FILE_ATTRIBUTE_READONLY) return Fails(ERROR_ACCESS_DENIED);
+    if (!file) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
+    if (file->attributes & FILE_ATTRIBUTE_READONLY) return FileResult::Failed(ERROR_ACCESS_DENIED);
     files_.erase(Upper(path));
-    return TRUE;
+    return FileResult::Done();
 }
 
-BOOL MemoryFolder::Flush(const char* path) {
+FileResult MemoryFolder::Flush(const char* path) {
     Touch(path);
-    if (Faulted()) return FALSE;
-    return Lookup(path) ? TRUE : Fails(ERROR_FILE_NOT_FOUND);
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
+    return Lookup(path) ? FileResult::Done() : FileResult::Failed(ERROR_FILE_NOT_FOUND);
 }
 
-bool MemoryFolder::Find(const char* pattern, std::vector<FoundFile>& found) {
+FileResult MemoryFolder::Find(const char* pattern, std::vector<FoundFile>& found) {
     found.clear();
     Touch(pattern);
-    if (Faulted(true)) return false;
+    if (std::optional<FileResult> fault = Faulted(true)) return *fault;
     const std::string folder = Upper(FolderOf(pattern));
     const std::string mask = Upper(std::string(pattern).substr(folder.size() + 1));
     for (const auto& [key, file] : files_) {
         if (FolderOf(key) != folder || !Matches(mask.c_str(), key.c_str() + folder.size() + 1)) continue;
         ULARGE_INTEGER time;
         time.QuadPart = static_cast<ULONGLONG>(file.written);
-        found.push_back({file.path.substr(folder.size() + 1), {time.LowPart, time.HighPart}});
+        found.push_back({file.path.substr(folder.size() + 1), {time.LowPart, time.HighPart}, file.attributes});
     }
-    return true;
+    return FileResult::Done();
 }
 
-HANDLE MemoryFolder::OpenLock(const char* path) {
-    if (Faulted()) return INVALID_HANDLE_VALUE;
+FileResult MemoryFolder::OpenLock(const char* path, UniqueFile& lock) {
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
     const std::string key = Upper(path);
-    for (const auto& [handle, lock] : locks_) {
-        if (lock == key) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return INVALID_HANDLE_VALUE;
-        }
-    }
+    for (const auto& [handle, held] : locks_)
+        if (held == key) return FileResult::Failed(ERROR_SHARING_VIOLATION);
     if (!Lookup(path)) PutFile(path, "", 0);
     locks_[++lastHandle_] = key;
-    return reinterpret_cast<HANDLE>(lastHandle_);
+    lock = Own(reinterpret_cast<HANDLE>(lastHandle_));
+    return FileResult::Done();
 }
 
-BOOL MemoryFolder::CloseLock(HANDLE lock) {
+FileResult MemoryFolder::Close(HANDLE lock) {
     auto held = locks_.find(reinterpret_cast<UINT_PTR>(lock));
     bool wasHeld = held != locks_.end();
     if (wasHeld) {
         files_.erase(held->second);
         locks_.erase(held);
     }
-    if (Faulted()) return FALSE;
-    return wasHeld ? TRUE : Fails(ERROR_INVALID_HANDLE);
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
+    return wasHeld ? FileResult::Done() : FileResult::Failed(ERROR_INVALID_HANDLE);
 }
 
 void MemoryFolder::Pause(DWORD milliseconds) {

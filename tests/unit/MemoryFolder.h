@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,16 +34,15 @@ public:
     DWORD Paused() const { return paused_; }
     std::function<void()> onPause;
 
-    BOOL Copy(const char* from, const char* to) override;
-    DWORD Attributes(const char* path) override;
-    BOOL SetAttributes(const char* path, DWORD attributes) override;
-    BOOL Move(const char* from, const char* to) override;
-    BOOL MoveEx(const char* from, const char* to, DWORD flags) override;
-    BOOL Delete(const char* path) override;
-    BOOL Flush(const char* path) override;
-    bool Find(const char* pattern, std::vector<FoundFile>& found) override;
-    HANDLE OpenLock(const char* path) override;
-    BOOL CloseLock(HANDLE lock) override;
+    FileResult Copy(const char* from, const char* to) override;
+    FileResult Attributes(const char* path, DWORD& attributes) override;
+    FileResult SetAttributes(const char* path, DWORD attributes) override;
+    FileResult Move(const char* from, const char* to) override;
+    FileResult MoveEx(const char* from, const char* to, DWORD flags) override;
+    FileResult Delete(const char* path) override;
+    FileResult Flush(const char* path) override;
+    FileResult Find(const char* pattern, std::vector<FoundFile>& found) override;
+    FileResult OpenLock(const char* path, UniqueFile& lock) override;
     void Pause(DWORD milliseconds) override;
 
     static const char Folder[];
@@ -54,13 +54,14 @@ private:
         long long written;
         DWORD attributes;
     };
-    // True when this call is to have no effect, its error set.
-    bool Faulted(bool isLook = false);
+    // The failure this call is to give, having no effect; nothing when it runs.
+    std::optional<FileResult> Faulted(bool isLook = false);
     // Notes a call on `path` for CallsWithoutALock.
     void Touch(const std::string& path);
     File* Lookup(const std::string& path);
-    BOOL Fails(DWORD error);
-    BOOL Rename(const char* from, const char* to, bool replace);
+    FileResult Rename(const char* from, const char* to, bool replace);
+    // A lock is closed as the end of its process would close it.
+    FileResult Close(HANDLE lock) override;
 
     std::map<std::string, File> files_;  // by upper-case path
     std::map<UINT_PTR, std::string> locks_;  // the upper-case path of each lock held, by handle
