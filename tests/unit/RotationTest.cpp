@@ -69,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}})},
         GoodRunCase{"keep 3: stopped before the set-aside copy was deleted", 3,
                     Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(2), 2}, {Aside(2), 3}}),
-                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}})}));
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}})},
+        GoodRunCase{"keep 4: a gap, a run stopped after the set-aside, keep 4 again", 4,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(3), 2}, {Aside(3), 3}, {"Backup_of_Passwords.kdb~~3", 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}})},
+        GoodRunCase{"keep 3 with 3 left alone: a copy set aside from 4 stays after it", 3,
+                    Holding({{Gen(0), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}, {Aside(4), 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}, {Aside(4), 4}})}));
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, GoodRun,
@@ -115,7 +121,7 @@ TEST(FailingRun, LeavesEveryCopyOfAFolderAStoppedRunLeft) {
     }
 }
 
-// The temporary and set-aside names fit wherever the generations the keep count needs fit.
+// The temporary name and the first set-aside name fit wherever the generations the keep count needs fit.
 TEST(CopyNames, TheRunsOwnNamesAreNoLongerThanTheHighestGeneration) {
     const CopyNames names(Base);
     for (int keepCount = 1; keepCount <= 1000; ++keepCount) {
@@ -131,27 +137,33 @@ TEST(CopyNames, NoNameIsTakenForAnother) {
         std::string name;
         CopyNames::Kind kind;
         int number;
+        int rank;
     };
     const std::vector<Reading> readings{
-        {Gen(0), CopyNames::GenerationName, 0},
-        {Gen(12), CopyNames::GenerationName, 12},
-        {"backup_of_passwords.KDB-7", CopyNames::GenerationName, 7},
-        {Stem + "07", CopyNames::OtherName, -1},
-        {Stem + "x", CopyNames::OtherName, -1},
-        {Aside(3), CopyNames::SetAsideName, 3},
-        {"Backup_of_Passwords.kdb~", CopyNames::TemporaryName, -1},
-        {Former, CopyNames::FormerSetAsideName, -1},
-        {Stem + "new.quillvane-tmp", CopyNames::FormerTemporaryName, -1},
-        {"Backup_of_Passwords.kdb", CopyNames::OtherName, -1},
-        {"Backup_of_Passwords.kdb-0-1", CopyNames::OtherName, -1},
-        {"Backup_of_Passwords.kdbx-0", CopyNames::OtherName, -1},
-        {"Backup_of_Passwords.kdb~3~", CopyNames::OtherName, -1},
+        {Gen(0), CopyNames::GenerationName, 0, 0},
+        {Gen(12), CopyNames::GenerationName, 12, 0},
+        {"backup_of_passwords.KDB-7", CopyNames::GenerationName, 7, 0},
+        {Stem + "07", CopyNames::OtherName, -1, 0},
+        {Stem + "x", CopyNames::OtherName, -1, 0},
+        {Aside(3), CopyNames::SetAsideName, 3, 0},
+        {"Backup_of_Passwords.kdb~~3", CopyNames::SetAsideName, 3, 1},
+        {"Backup_of_Passwords.kdb~~~12", CopyNames::SetAsideName, 12, 2},
+        {"Backup_of_Passwords.kdb~", CopyNames::TemporaryName, -1, 0},
+        {"Backup_of_Passwords.kdb~~", CopyNames::OtherName, -1, 0},
+        {Former, CopyNames::FormerSetAsideName, -1, 0},
+        {Stem + "new.quillvane-tmp", CopyNames::FormerTemporaryName, -1, 0},
+        {"Backup_of_Passwords.kdb", CopyNames::OtherName, -1, 0},
+        {"Backup_of_Passwords.kdb-0-1", CopyNames::OtherName, -1, 0},
+        {"Backup_of_Passwords.kdbx-0", CopyNames::OtherName, -1, 0},
+        {"Backup_of_Passwords.kdb~3~", CopyNames::OtherName, -1, 0},
+        {"Backup_of_Passwords.kdb~~3~", CopyNames::OtherName, -1, 0},
     };
     for (const Reading& r : readings) {
         CopyNames::Reading reading = names.Read(r.name);
         EXPECT_EQ(reading.kind, r.kind) << r.name;
         if (r.number >= 0) {
             EXPECT_EQ(reading.number, r.number) << r.name;
+            EXPECT_EQ(reading.rank, r.rank) << r.name;
         }
     }
 }
