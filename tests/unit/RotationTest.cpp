@@ -104,6 +104,58 @@ INSTANTIATE_TEST_SUITE_P(
                     Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 999}, {Gen(1000), 1000}})},
         GoodRunCase{"an empty folder", 5, {}, Holding({{Gen(0), New}})}));
 
+// The copies under their names; the temporary copy is none yet.
+FolderFiles CopiesIn(const MemoryFolder& folder) {
+    FolderFiles copies;
+    for (const auto& [name, content] : folder.Files())
+        if (AgeOf(content) && name != "Backup_of_Passwords.kdb~") copies[name] = content;
+    return copies;
+}
+
+// The run stopped at the first call after which the folder's copies are
+// `wanted`; false when no stop leaves that.
+bool StopWhere(MemoryFolder& folder, int keepCount, int age, const FolderFiles& wanted) {
+    for (int call = 1;; ++call) {
+        MemoryFolder trial = folder;
+        trial.Arm(MemoryFolder::Fault::Stop, call);
+        BackUpInto(trial, keepCount, age);
+        if (CopiesIn(trial) == wanted) {
+            folder = trial;
+            folder.Arm(MemoryFolder::Fault::None, 0);
+            return true;
+        }
+        if (trial.Calls() < call) return false;
+    }
+}
+
+// Keep 5: a run stopped after moving -1 to -2; keep 3: a run stopped just
+// before it names its copy; keep 5: the good run keeps the four newest old
+// copies, as they were before the keep counts changed.
+TEST(KeepCountsChanged, StoppedRunsAtKeepFiveAndThreeLeaveNamesAGoodRunAtFiveReadsInAgeOrder) {
+    MemoryFolder folder;
+    folder.Put(Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(2), 2}, {Gen(3), 3}, {Gen(4), 4}}));
+    ASSERT_TRUE(StopWhere(folder, 5, -1, Holding({{Gen(0), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}, {Aside(4), 4}})));
+    ASSERT_TRUE(StopWhere(folder, 3, -2,
+                          Holding({{Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}, {Aside(4), 4}})))
+        << Describe(folder.Files());
+    EXPECT_TRUE(BackUpInto(folder, 5, -3));
+    EXPECT_EQ(CopiesIn(folder), Holding({{Gen(0), -3}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}}))
+        << Describe(folder.Files());
+}
+
+// Keep 4 with a gap, as a run that took the folder for full left it: a copy
+// set aside from 3 after generation 3; keep 3 leaves both alone, and keep 4
+// again drops the older.
+TEST(KeepCountsChanged, ACopySetAsideAfterAGenerationLeftAloneStaysAfterIt) {
+    MemoryFolder folder;
+    folder.Put(Holding({{Gen(0), 0}, {Gen(3), 2}, {Aside(3), 3}}));
+    EXPECT_TRUE(BackUpInto(folder, 3, -1));
+    EXPECT_EQ(CopiesIn(folder), Holding({{Gen(0), -1}, {Gen(1), 0}, {Gen(3), 2}, {Aside(3), 3}}));
+    EXPECT_TRUE(BackUpInto(folder, 4, -2));
+    EXPECT_EQ(CopiesIn(folder), Holding({{Gen(0), -2}, {Gen(1), -1}, {Gen(2), 0}, {Gen(3), 2}}))
+        << Describe(folder.Files());
+}
+
 // Another program (a scanner, a second viewer) holds -1 open without delete sharing.
 TEST(FailingRun, LeavesEveryCopyOfAFolderAStoppedRunLeft) {
     const FolderFiles before = Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(3), 2}, {Gen(4), 3}, {Former, 4}});
