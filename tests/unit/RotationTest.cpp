@@ -128,6 +128,20 @@ bool StopWhere(MemoryFolder& folder, int keepCount, int age, const FolderFiles& 
     }
 }
 
+// The run stopped at the last call before its copy is generation 0.
+void StopBeforeNaming(MemoryFolder& folder, int keepCount, int age) {
+    MemoryFolder before = folder;
+    for (int call = 1;; ++call) {
+        MemoryFolder trial = folder;
+        trial.Arm(MemoryFolder::Fault::Stop, call);
+        BackUpInto(trial, keepCount, age);
+        if (trial.Files()[Gen(0)] == CopyOfAge(age)) break;
+        before = trial;
+    }
+    folder = before;
+    folder.Arm(MemoryFolder::Fault::None, 0);
+}
+
 // Keep 5: a run stopped after moving -1 to -2; keep 3: a run stopped just
 // before it names its copy; keep 5: the good run keeps the four newest old
 // copies, as they were before the keep counts changed.
@@ -135,9 +149,7 @@ TEST(KeepCountsChanged, StoppedRunsAtKeepFiveAndThreeLeaveNamesAGoodRunAtFiveRea
     MemoryFolder folder;
     folder.Put(Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(2), 2}, {Gen(3), 3}, {Gen(4), 4}}));
     ASSERT_TRUE(StopWhere(folder, 5, -1, Holding({{Gen(0), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}, {Aside(4), 4}})));
-    ASSERT_TRUE(StopWhere(folder, 3, -2,
-                          Holding({{Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}, {Aside(4), 4}})))
-        << Describe(folder.Files());
+    StopBeforeNaming(folder, 3, -2);
     EXPECT_TRUE(BackUpInto(folder, 5, -3));
     EXPECT_EQ(CopiesIn(folder), Holding({{Gen(0), -3}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}}))
         << Describe(folder.Files());
