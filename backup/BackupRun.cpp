@@ -11,9 +11,9 @@
 #include "settings/AbsolutePath.h"
 #include "settings/DestinationList.h"
 #include "text/ExpandVariables.h"
+#include "backup/FileWorker.h"
 #include "backup/FolderTree.h"
-#include "backup/NewGeneration.h"
-#include "files/FileSystem.h"
+#include "host/FailureReason.h"
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
 #include "host/ModalBox.h"
@@ -60,8 +60,12 @@ const char* ProgramFailureText(INT_PTR result) {
 // (a temporary copy, a set-aside generation) is in flight while one is up.
 class BackupRun {
 public:
-    BackupRun(bool showResult, const char* databasePath, const char* prefix)
-        : state_(GetSettings()), showResult_(showResult), databasePath_(databasePath), prefix_(prefix) {}
+    BackupRun(bool showResult, const char* databasePath, const char* prefix, ProgressView& progress)
+        : state_(GetSettings()),
+          showResult_(showResult),
+          databasePath_(databasePath),
+          prefix_(prefix),
+          progress_(progress) {}
 
     void Execute() {
         mainWindow_ = HostMainWindow();
@@ -97,7 +101,7 @@ private:
             // One folder listed twice is backed up once, and counts once.
             FolderIdentity folder(destination);
             if (BackedUpBefore(folder)) continue;
-            BackUpTo(destination);
+            BackUpTo(destination, destinationCounter_);
             visited_.push_back(folder);
             ++destinationCounter_;
         }
@@ -120,16 +124,17 @@ private:
                            [&](const FolderIdentity& visited) { return visited.IsSameFolder(folder); });
     }
 
-    void BackUpTo(const std::string& destination) {
+    void BackUpTo(const std::string& destination, int number) {
         std::string baseName = BaseName(destination, prefix_.c_str(), FileNamePart(databasePath_.c_str()));
         std::string newCopy = baseName + "0";
         std::string directory = DirectoryPart(newCopy.c_str());
         // Asked before the generation begins, and the generation is committed or
         // rolled back, and closed, before the failure box.
         if (IsMissingFolder(directory)) OfferToCreate(directory);
-        std::string failedFile = CopyDatabase(baseName);
-        if (!failedFile.empty()) {
-            Box(FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), failedFile.c_str()).c_str(), MB_ICONERROR);
+        DestinationOutcome outcome = MakeGenerationOnWorker(
+            {baseName, state_.keepXBackups, databasePath_, number, destination, mainWindow_}, progress_);
+        if (!outcome.backedUp) {
+            Box(FailureText(outcome, newCopy, directory).c_str(), MB_ICONERROR);
             errorFlag_ = true;
             return;
         }
@@ -150,10 +155,14 @@ private:
         if (!CreateFolderTree(directory)) ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
     }
 
-    // The file that failed, or nothing when the database is generation 0.
-    std::string CopyDatabase(const std::string& baseName) {
-        NewGeneration generation(WindowsFiles(), baseName, state_.keepXBackups);
-        return generation.Make(databasePath_.c_str()) ? std::string() : generation.FailedFile();
+    // A folder that another run held all the wait is said so, by its name.
+    static std::string FailureText(const DestinationOutcome& outcome, const std::string& newCopy,
+                                   const std::string& directory) {
+        std::string named = outcome.failedFile.empty() ? newCopy : outcome.failedFile;
+        if (outcome.heldByAnother) named = directory;
+        std::string text = outcome.heldByAnother ? FillTemplate(LoadText(40048, "SM_BCKLOCKED"), named.c_str())
+                                                 : FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), named.c_str());
+        return WithReason(text, outcome.failure.error, outcome.failure.path, named);
     }
 
     void StartExternalProgram(const std::string& newCopy) {
@@ -199,6 +208,7 @@ private:
     bool showResult_;
     const std::string databasePath_;
     const std::string prefix_;
+    ProgressView& progress_;
     HWND mainWindow_ = nullptr;
     DestinationCursor destinations_;
     std::vector<FolderIdentity> visited_;
@@ -208,7 +218,7 @@ private:
 
 }  // namespace
 
-void RunBackup(bool showResult, const char* databasePath, const char* prefix) {
+void RunBackup(bool showResult, const char* databasePath, const char* prefix, ProgressView& progress) {
     if (!databasePath || !*databasePath || !prefix) return;
-    BackupRun(showResult, databasePath, prefix).Execute();
+    BackupRun(showResult, databasePath, prefix, progress).Execute();
 }

@@ -48,6 +48,9 @@ char TemplateConversion(UINT number) {
         case 40017: return 's';
         case 40018: return 'd';
         case 40036: return 's';
+        case 40040: return 'd';
+        case 40046: return 's';
+        case 40048: return 's';
         default: return '\0';
     }
 }

@@ -97,12 +97,15 @@ protected:
         return std::count(Events().begin(), Events().end(), event) == 1;
     }
 
-    // Once, the copy-failed box naming a file of the destination's folder: the one that failed.
+    // Once, the copy-failed box naming a file of the destination's folder (the
+    // one that failed), or the box of a folder another backup held, naming it.
     bool ReportedFailureIn(const std::string& folder) const {
-        std::string box = ErrorBoxEvent(CopyFailedText(folder + "\\"));
+        std::string box = ErrorBoxEvent(CopyFailedText(folder + "\\", ERROR_SUCCESS));
         std::string head = box.substr(0, box.find(folder) + folder.size() + 1);
-        return std::count_if(Events().begin(), Events().end(),
-                             [&](const std::string& event) { return event.rfind(head, 0) == 0; }) == 1;
+        std::string held = ErrorBoxEvent(FolderHeldText(folder, ERROR_SHARING_VIOLATION, folder + "\\~qvlock.tmp"));
+        return std::count_if(Events().begin(), Events().end(), [&](const std::string& event) {
+                   return event.rfind(head, 0) == 0 || event == held;
+               }) == 1;
     }
 
     // The report of the last run, destination by destination: whether each

@@ -95,8 +95,12 @@ std::string WarningBoxEvent(const std::string& text) {
     return BoxEvent(MB_ICONWARNING, MB_OK, IDOK, text);
 }
 
-std::string CopyFailedText(const std::string& newCopy) {
-    return Filled(40017, newCopy);
+std::string CopyFailedText(const std::string& newCopy, DWORD error, const std::string& file) {
+    return WithReason(Filled(40017, newCopy), error, file);
+}
+
+std::string FolderHeldText(const std::string& folder, DWORD error, const std::string& file) {
+    return WithReason(Filled(40048, folder), error, file);
 }
 
 std::string BackedUpText(int destination) {

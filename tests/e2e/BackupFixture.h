@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/e2e/PluginTest.h"
+#include "tests/oracle/BoxReason.h"
 
 // File name -> content of every file in a folder.
 using FolderContent = std::map<std::string, std::string>;
@@ -67,8 +68,9 @@ std::string BoxEvent(UINT icon, UINT buttons, int answer, const std::string& tex
 std::string ErrorBoxEvent(const std::string& text);
 std::string WarningBoxEvent(const std::string& text);
 
-// The run's texts with their one value filled in.
-std::string CopyFailedText(const std::string& newCopy);
+// The run's texts with their one value filled in; a failure with its reason.
+std::string CopyFailedText(const std::string& newCopy, DWORD error, const std::string& file = "");
+std::string FolderHeldText(const std::string& folder, DWORD error, const std::string& file = "");
 std::string BackedUpText(int destination);
 std::string CreateQuestionText(const std::string& directory);
 // The events of a run with one destination whose missing folder the user let create.

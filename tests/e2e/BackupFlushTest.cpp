@@ -56,7 +56,7 @@ TEST_F(BackupFileCalls, TemporaryCopyIsFlushedBeforeTheMoveThatNamesIt) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"CreateFileA " + copies + "\\~qvlock.tmp",
                                                  "FindFirstFileA ~*",
                                                  "FindFirstFileA -*.quillvane-tmp",
-                                                 "CopyFileA database -> ~",
+                                                 "CopyFileExA database -> ~",
                                                  "GetFileAttributesA ~",
                                                  "CreateFileA ~",
                                                  "FlushFileBuffers ~",
@@ -86,7 +86,8 @@ TEST_F(BackupFileCalls, FailedFlushLeavesEveryGenerationAndReportsTheFailedCopy)
     ASSERT_GE(faults->Calls().size(), static_cast<size_t>(flushNumber));
     EXPECT_EQ(faults->Calls()[flushNumber - 1], "FlushFileBuffers");
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
-                                                  ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0")),
+                                                  ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0", ERROR_DISK_FULL,
+                                                                               copies + "\\Backup_of_Passwords.kdb~")),
                                                   StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
     EXPECT_EQ(ReadFolder(copies), before);
 }
