@@ -1,7 +1,9 @@
 // What OK writes: the unlocked settings into the settings record and the
 // host's configuration store, the destinations into the store alone.
+// `listedRows`: the rows the list received as the dialog opened (the keys
+// of removed rows up to it are cleared).
 #pragma once
 
 #include <windows.h>
 
-void StoreOptions(HWND dialog);
+void StoreOptions(HWND dialog, int listedRows);
