@@ -90,9 +90,11 @@ bool SkippableFiles::Skip() {
     return state_.compare_exchange_strong(working, Skipped_) || working == Skipped_;
 }
 
+// A file that is not there to delete is no failure of the work.
 FileResult SkippableFiles::Delete(const char* path) {
     if (Skipped() && !IsOwnCopy(path)) return Noted("Delete", path, Cancelled);
-    return Noted("Delete", path, files_.Delete(path));
+    FileResult deleted = files_.Delete(path);
+    return deleted.FailedWith(ERROR_FILE_NOT_FOUND) ? deleted : Noted("Delete", path, deleted);
 }
 
 FileResult SkippableFiles::Flush(const char* path) {
