@@ -30,13 +30,13 @@ CopyNames::CopyNames(std::string baseName) : baseName_(std::move(baseName)), roo
 }
 
 std::string CopyNames::Generation(int number) const { return baseName_ + std::to_string(number); }
-std::string CopyNames::SetAside(int number) const { return root_ + OwnMark + std::to_string(number); }
+std::string CopyNames::SetAside(int number, int rank) const {
+    return root_ + std::string(rank + 1, OwnMark) + std::to_string(number);
+}
 std::string CopyNames::Temporary() const { return root_ + OwnMark; }
 std::string CopyNames::FormerSetAside() const { return baseName_ + FormerSetAsideSuffix; }
 std::string CopyNames::FormerTemporary() const { return baseName_ + FormerTemporarySuffix; }
 
-std::string CopyNames::OwnNames() const { return root_ + OwnMark + "*"; }
-std::string CopyNames::FormerNames() const { return baseName_ + "*.quillvane-tmp"; }
 std::string CopyNames::AllNames() const { return root_ + "*"; }
 
 std::string CopyNames::InFolder(const std::string& fileName) const {
@@ -46,17 +46,20 @@ std::string CopyNames::InFolder(const std::string& fileName) const {
 CopyNames::Reading CopyNames::Read(const std::string& fileName) const {
     const std::string root = UpperCase(FileNamePart(root_.c_str()));
     const std::string name = UpperCase(fileName);
-    if (name.compare(0, root.size(), root) != 0 || name.size() == root.size()) return {OtherName, -1};
-    const std::string rest = name.substr(root.size() + 1);
+    const Reading other{OtherName, -1, 0};
+    if (name.compare(0, root.size(), root) != 0 || name.size() == root.size()) return other;
     const char mark = name[root.size()];
     if (mark == OwnMark) {
-        if (rest.empty()) return {TemporaryName, -1};
-        int number = NumberIn(rest);
-        return number < 0 ? Reading{OtherName, -1} : Reading{SetAsideName, number};
+        size_t digits = name.find_first_not_of(OwnMark, root.size());
+        int rank = static_cast<int>((digits == std::string::npos ? name.size() : digits) - root.size()) - 1;
+        if (digits == std::string::npos) return rank == 0 ? Reading{TemporaryName, -1, 0} : other;
+        int number = NumberIn(name.substr(digits));
+        return number < 0 ? other : Reading{SetAsideName, number, rank};
     }
-    if (mark != '-') return {OtherName, -1};
-    if (rest == UpperCase(FormerSetAsideSuffix)) return {FormerSetAsideName, -1};
-    if (rest == UpperCase(FormerTemporarySuffix)) return {FormerTemporaryName, -1};
+    if (mark != '-') return other;
+    const std::string rest = name.substr(root.size() + 1);
+    if (rest == UpperCase(FormerSetAsideSuffix)) return {FormerSetAsideName, -1, 0};
+    if (rest == UpperCase(FormerTemporarySuffix)) return {FormerTemporaryName, -1, 0};
     int number = NumberIn(rest);
-    return number < 0 ? Reading{OtherName, -1} : Reading{GenerationName, number};
+    return number < 0 ? other : Reading{GenerationName, number, 0};
 }

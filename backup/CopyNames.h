@@ -2,13 +2,14 @@
 // folder, the prefix, the database's file name and a closing "-"):
 //   generation n      <base>n                      Passwords.kdb-3
 //   set aside from n  the base with "~" for "-", n Passwords.kdb~3
+//   and after it      one "~" more for each        Passwords.kdb~~3
 //   temporary copy    the base with "~" for "-"    Passwords.kdb~
 // and, from versions before, <base>old.quillvane-tmp (set aside) and
 // <base>new.quillvane-tmp (temporary).  A generation name ends in "-" and
 // digits and none of the others does, so none is ever taken for another,
-// for this base or any other.  The temporary name and the names of copies set
-// aside from a number below the keep count are never longer than the name of
-// the highest generation that the keep count needs.
+// for this base or any other.  The temporary name and the name of the first
+// copy set aside from a number below the keep count are never longer than the
+// name of the highest generation that the keep count needs.
 #pragma once
 
 #include <string>
@@ -18,14 +19,13 @@ public:
     explicit CopyNames(std::string baseName);
 
     std::string Generation(int number) const;
-    std::string SetAside(int number) const;
+    // The copy set aside from `number` after `rank` others set aside from it.
+    std::string SetAside(int number, int rank = 0) const;
     std::string Temporary() const;
     std::string FormerSetAside() const;
     std::string FormerTemporary() const;
 
-    // Patterns for the run's own names, for the former ones, and for every name of this base.
-    std::string OwnNames() const;
-    std::string FormerNames() const;
+    // The pattern for every name of this base.
     std::string AllNames() const;
 
     std::string InFolder(const std::string& fileName) const;
@@ -34,6 +34,7 @@ public:
     struct Reading {
         Kind kind;
         int number;  // of a generation or a set-aside copy
+        int rank;    // of a set-aside copy
     };
     // What a file name found in the folder is, without regard to letter case.
     Reading Read(const std::string& fileName) const;

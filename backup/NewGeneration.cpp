@@ -1,6 +1,5 @@
 #include "backup/NewGeneration.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "backup/OwnFiles.h"
@@ -14,8 +13,9 @@ NewGeneration::NewGeneration(FileSystem& files, std::string baseName, int keepCo
       generationZero_(names_.Generation(0)) {}
 
 NewGeneration::~NewGeneration() {
-    // Without the lock the temporary copy there may be another run's.
-    if (committed_ || !lock_.Held()) return;
+    // Without the lock the temporary copy there may be another run's; before
+    // the copy, what bears its name is none of this run's.
+    if (committed_ || !lock_.Held() || !copying_) return;
     try {
         DeleteOwnFile(files_, temporary_);
     } catch (...) {
@@ -25,7 +25,7 @@ NewGeneration::~NewGeneration() {
 
 bool NewGeneration::Make(const char* databasePath) {
     try {
-        committed_ = TakeLock() && LookForLeftovers() && MakeCopy(databasePath) && MakeRoom() && PutInPlace();
+        committed_ = TakeLock() && ListFolder() && MakeCopy(databasePath) && MakeRoom() && PutInPlace();
     } catch (...) {
         committed_ = false;
     }
@@ -50,85 +50,44 @@ bool NewGeneration::TakeLock() {
     return static_cast<bool>(taken);
 }
 
-// Folders and whatever else is no file are left out, as they are no copies.
-bool NewGeneration::FindFiles(const std::string& pattern, std::vector<FoundFile>& found) {
-    if (!files_.Find(pattern.c_str(), found)) return false;
-    found.erase(std::remove_if(found.begin(), found.end(),
-                               [](const FoundFile& file) { return file.attributes & FILE_ATTRIBUTE_DIRECTORY; }),
-                found.end());
-    return true;
-}
-
-bool NewGeneration::LookForLeftovers() {
-    std::vector<FoundFile> found;
-    if (!FindFiles(names_.OwnNames(), found)) return false;
-    for (const FoundFile& file : found)
-        if (names_.Read(file.name).kind == CopyNames::SetAsideName) leftovers_ = true;
-    // Names too long for a path cannot be there.
-    if (names_.FormerSetAside().size() >= MAX_PATH) return true;
-    if (!FindFiles(names_.FormerNames(), found)) return false;
-    for (const FoundFile& file : found) {
-        CopyNames::Kind kind = names_.Read(file.name).kind;
-        if (kind == CopyNames::FormerSetAsideName) leftovers_ = true;
-        // Never a copy on the list: an unfinished one, or one its run never put in place.
-        if (kind == CopyNames::FormerTemporaryName) DeleteOwnFile(files_, names_.FormerTemporary());
-    }
-    return true;
-}
-
 // The copy replaces an unfinished one of a killed run, unless that one is
 // read-only: then it goes first and the copy is tried once more.  Its data is
 // on the disk before any name changes, so that no power cut leaves the
 // generations rotated and generation 0 empty or torn.
 bool NewGeneration::MakeCopy(const char* databasePath) {
+    copying_ = true;
     bool copied = CopyWritable(files_, databasePath, temporary_) ||
                   (DeleteOwnFile(files_, temporary_) && CopyWritable(files_, databasePath, temporary_));
     return copied && files_.Flush(temporary_.c_str());
 }
 
-// A folder with nothing left over is taken for full until a move finds a
-// generation missing; the list is then read from the folder, once, and the
-// renames go on from there.  Every rename made keeps the list as it was, so
-// the renames planned from the folder's list start where those stopped.
-bool NewGeneration::MakeRoom() {
-    bool listed = leftovers_;
-    if (listed) {
-        if (!ListFolder()) return false;
-    } else {
-        list_ = FullList(names_, kept_);
-    }
-    for (;;) {
-        std::vector<Rename> renames = RotationRenames(list_, names_, kept_);
-        done_.reserve(done_.size() + renames.size());
-        bool gap = false;
-        for (const Rename& rename : renames) {
-            FileResult moved = files_.Move(rename.from.c_str(), rename.to.c_str());
-            if (moved) {
-                done_.push_back(rename);
-                continue;
-            }
-            gap = !listed && moved.FailedWith(ERROR_FILE_NOT_FOUND);
-            if (!gap) {
-                failed_ = rename.from;
-                return false;
-            }
-            break;
-        }
-        if (!gap) return true;
-        listed = true;
-        if (!ListFolder()) return false;
-    }
-}
-
-// The temporary copy is there, so a listing without it is not the folder's.
+// The folder's names are read once, before anything changes: what is in the
+// way fails the destination untouched, and what a former version never
+// finished goes.  A listing that missed a copy costs nothing: a rename into
+// its name fails, and a copy the list does not hold is never deleted.
 bool NewGeneration::ListFolder() {
     std::vector<FoundFile> found;
-    if (!FindFiles(names_.AllNames(), found)) return false;
-    bool hasTemporary = false;
-    for (const FoundFile& file : found)
-        if (names_.Read(file.name).kind == CopyNames::TemporaryName) hasTemporary = true;
-    if (!hasTemporary) return false;
-    list_ = ListCopies(found, names_, kept_);
+    if (!files_.Find(names_.AllNames().c_str(), found)) return false;
+    FolderReading reading = ReadFolder(found, names_, kept_);
+    if (!reading.inTheWay.empty()) {
+        failed_ = reading.inTheWay;
+        return false;
+    }
+    for (const std::string& unfinished : reading.unfinished) DeleteOwnFile(files_, unfinished);
+    list_ = std::move(reading.list);
+    return true;
+}
+
+bool NewGeneration::MakeRoom() {
+    std::vector<Rename> renames = RotationRenames(list_, names_, kept_);
+    done_.reserve(renames.size());
+    for (const Rename& rename : renames) {
+        if (!files_.Move(rename.from.c_str(), rename.to.c_str())) {
+            failed_ = rename.from;
+            return false;
+        }
+        done_.push_back(rename);
+    }
     return true;
 }
 

@@ -14,10 +14,9 @@
 // look into the folder until the temporary copy is removed; a lock that is
 // not free in time fails the run before it touches anything.
 //
-// The run looks for what a stopped run left behind under its own names and
-// the former version's, one look each; with nothing found it takes the folder
-// for full, and reads the list from the folder only when a generation turns
-// out to be missing.
+// The run lists the folder's names once, before it makes its copy, and
+// plans every rename from that list: there is one way through a folder,
+// full or with gaps, with or without what a stopped run left.
 #pragma once
 
 #include <string>
@@ -44,11 +43,9 @@ public:
 
 private:
     bool TakeLock();
-    bool FindFiles(const std::string& pattern, std::vector<FoundFile>& found);
-    bool LookForLeftovers();
+    bool ListFolder();
     bool MakeCopy(const char* databasePath);
     bool MakeRoom();
-    bool ListFolder();
     void Undo();
     bool PutInPlace();
     void DropWhatGoes();
@@ -60,9 +57,9 @@ private:
     int kept_;
     const std::string temporary_;
     const std::string generationZero_;
-    bool leftovers_ = false;
     std::vector<ListedCopy> list_;
     std::vector<Rename> done_;
     std::string failed_;
+    bool copying_ = false;
     bool committed_ = false;
 };

@@ -9,28 +9,26 @@ int KeptGenerations(int keepCount) {
     return keepCount > MaxKeepXBackups ? MaxKeepXBackups : keepCount;
 }
 
-std::string GenerationName(const char* baseName, int generation) {
-    return baseName + std::to_string(generation);
-}
-
 namespace {
 
 struct Target {
     std::string name;
-    long place;
+    long long place;
 };
 
 // Where the list's copy at `index` goes: the kept ones to the generation one
-// higher, the rest set aside above the last of those.
+// higher, the rest set aside right after the last of those, before any
+// generation above it, which may be a copy left alone.
 Target TargetOf(size_t index, const CopyNames& names, int kept) {
     int number = static_cast<int>(index);
     if (number < kept - 1) return {names.Generation(number + 1), GenerationPlace(number + 1)};
-    return {names.SetAside(number), SetAsidePlace(number)};
+    int rank = number - (kept - 1);
+    return {names.SetAside(kept - 1, rank), SetAsidePlace(kept - 1, rank)};
 }
 
 // A former version's set-aside copy has its name beyond every place.
-long CurrentPlace(const ListedCopy& copy) {
-    return copy.place == NoPlaceByName ? LONG_MAX : copy.place;
+long long CurrentPlace(const ListedCopy& copy) {
+    return copy.place == NoPlaceByName ? LLONG_MAX : copy.place;
 }
 
 }  // namespace

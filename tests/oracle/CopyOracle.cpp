@@ -29,7 +29,7 @@ std::string Describe(const FolderFiles& folder) {
 }
 
 CopyOracle::CopyOracle(std::string stem, int keepCount, const FolderFiles& start)
-    : stem_(std::move(stem)), keepCount_(std::max(keepCount, 1)) {
+    : stem_(std::move(stem)), keepCount_(std::max(keepCount, 1)), before_(start) {
     LeaveAloneFrom(start);
     for (int age : AgesIn(start)) listed_.insert(age);
     for (const auto& [name, content] : leftAlone_) listed_.erase(*AgeOf(content));
@@ -43,9 +43,34 @@ bool CopyOracle::IsGenerationName(const std::string& name) const {
 
 void CopyOracle::LeaveAloneFrom(const FolderFiles& folder) {
     leftAlone_.clear();
-    for (const auto& [name, content] : folder)
-        if (IsGenerationName(name) && std::stoi(name.substr(stem_.size())) >= keepCount_ && AgeOf(content))
-            leftAlone_[name] = content;
+    std::optional<int> newest;
+    for (const auto& [name, content] : folder) {
+        std::optional<int> age = AgeOf(content);
+        if (age && IsGenerationName(name) && std::stoi(name.substr(stem_.size())) >= keepCount_ &&
+            (!newest || *age < *newest))
+            newest = age;
+    }
+    if (!newest) return;
+    for (const auto& [name, content] : folder) {
+        std::optional<int> age = AgeOf(content);
+        if (age && *age >= *newest) leftAlone_[name] = content;
+    }
+}
+
+// Every copy on the list or left alone under the name it had; what is none
+// of these (an unfinished copy, a run's copy that never became generation 0)
+// may come and go.
+void CopyOracle::CheckAsBefore(const FolderFiles& after, std::vector<std::string>& problems) const {
+    auto copies = [&](const FolderFiles& folder) {
+        FolderFiles kept;
+        for (const auto& [name, content] : folder) {
+            std::optional<int> age = AgeOf(content);
+            if (age && (listed_.count(*age) || leftAlone_.count(name))) kept[name] = content;
+        }
+        return kept;
+    };
+    if (copies(after) != copies(before_))
+        problems.push_back("the failed run did not leave the copies as they were:" + Describe(copies(before_)));
 }
 
 void CopyOracle::CheckLeftAlone(const FolderFiles& after, std::vector<std::string>& problems) const {
@@ -75,6 +100,7 @@ std::vector<std::string> CopyOracle::AfterCompletedRun(const FolderFiles& after,
     listed_.clear();
     for (const auto& [name, content] : expected)
         if (!leftAlone_.count(name)) listed_.insert(*AgeOf(content));
+    before_ = after;
     return problems;
 }
 
@@ -82,6 +108,7 @@ std::vector<std::string> CopyOracle::AfterFaultyRun(const FolderFiles& after, in
                                                     std::optional<bool> reportedSuccess) {
     std::vector<std::string> problems;
     CheckLeftAlone(after, problems);
+    if (reportedSuccess == false) CheckAsBefore(after, problems);
     for (const auto& [name, content] : after)
         if (IsGenerationName(name) && std::stoi(name.substr(stem_.size())) < keepCount_ && !AgeOf(content))
             problems.push_back(name + " holds no complete copy");
@@ -106,12 +133,14 @@ std::vector<std::string> CopyOracle::AfterFaultyRun(const FolderFiles& after, in
     for (int age : all)
         if (present.count(age)) listed_.insert(age);
     if (!problems.empty()) problems.push_back("the folder holds" + Describe(after));
+    before_ = after;
     return problems;
 }
 
 void CopyOracle::ChangeKeepCount(int keepCount, const FolderFiles& now) {
     for (const auto& [name, content] : leftAlone_) listed_.insert(*AgeOf(content));
     keepCount_ = std::max(keepCount, 1);
+    before_ = now;
     LeaveAloneFrom(now);
     for (const auto& [name, content] : leftAlone_) listed_.erase(*AgeOf(content));
 }

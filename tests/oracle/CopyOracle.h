@@ -1,15 +1,18 @@
 // What a destination must hold after a backup run, judged only from the ages
 // of the copies it held and the rules a user is promised, never from the
 // steps a run takes:
-//  - after a run that completed, exactly the newest copies, the new one first,
-//    as generations 0, 1, ... up to the keep count with no gap, beside the
-//    generation names at or above the keep count, untouched; nothing else;
-//  - after a run that failed or was stopped, every copy that was there is
-//    still there under some name, no generation name below the keep count
-//    holds anything but a complete copy, and the names at or above the keep
-//    count are untouched; the new copy counts from the moment it is
-//    generation 0, and a run may then already have dropped copies beyond the
-//    keep count;
+//  - the copies left alone are those at generation names at or above the
+//    keep count, as the keep count was set, and every copy older than the
+//    newest of them: a keep count raised again takes them back in age order;
+//  - after a run that completed, exactly the newest copies of the rest, the
+//    new one first, as generations 0, 1, ... up to the keep count with no
+//    gap, beside the copies left alone, untouched; nothing else;
+//  - after a run that failed, every copy is where it was before that run;
+//  - after a run that was stopped, every copy that was there is still there
+//    under some name, no generation name below the keep count holds anything
+//    but a complete copy, and the copies left alone are untouched; the new
+//    copy counts from the moment it is generation 0, and a run may then
+//    already have dropped copies beyond the keep count;
 //  - a run that reports success has its copy as generation 0, and a run that
 //    reports failure has it under no generation name.
 // A copy's content names its age: "copy of age N", the lower N the newer.
@@ -37,8 +40,8 @@ public:
     std::vector<std::string> AfterCompletedRun(const FolderFiles& after, int newAge, bool reportedSuccess);
     // After a run that failed (its report given) or was stopped (no report).
     std::vector<std::string> AfterFaultyRun(const FolderFiles& after, int newAge, std::optional<bool> reportedSuccess);
-    // The keep count changes between runs: generation names at or above the
-    // new one are left alone from now on, and those below it are on the list.
+    // The keep count changes between runs: what it leaves alone is left alone
+    // from now on, and the rest is on the list.
     void ChangeKeepCount(int keepCount, const FolderFiles& now);
 
     // The folder a completed run must leave.
@@ -51,11 +54,14 @@ private:
     bool IsGenerationName(const std::string& name) const;
     void LeaveAloneFrom(const FolderFiles& folder);
     void CheckLeftAlone(const FolderFiles& after, std::vector<std::string>& problems) const;
+    void CheckAsBefore(const FolderFiles& after, std::vector<std::string>& problems) const;
 
     std::string stem_;
     int keepCount_;
     std::set<int> listed_;  // ages
     FolderFiles leftAlone_;
+    // The folder as the last run left it, or as it was given.
+    FolderFiles before_;
 };
 
 std::string Describe(const FolderFiles& folder);

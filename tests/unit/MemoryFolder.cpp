@@ -29,6 +29,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 const char MemoryFolder::Folder[] = "C:\\Backups";
+const char MemoryFolder::FolderContent[] = "a folder";
 
 void MemoryFolder::Put(const FolderFiles& files) {
     // The older a copy, the earlier it was written.
@@ -38,8 +39,41 @@ void MemoryFolder::Put(const FolderFiles& files) {
     }
 }
 
-void MemoryFolder::PutFile(const std::string& path, const std::string& content, long long written) {
-    files_[Upper(path)] = {path, content, written, FILE_ATTRIBUTE_ARCHIVE};
+void MemoryFolder::PutFile(const std::string& path, const std::string& content, long long written,
+                           DWORD attributes) {
+    files_[Upper(path)] = {path, content, written, attributes};
+}
+
+void MemoryFolder::PutFolder(const std::string& name) {
+    PutFile(std::string(Folder) + "\\" + name, FolderContent, 0, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int MemoryFolder::Hold(const std::string& path, bool sharedWithEverything) {
+    std::string full = path.find('\\') == std::string::npos ? std::string(Folder) + "\\" + path : path;
+    File* file = Lookup(full);
+    if (!file) return 0;
+    ++(sharedWithEverything ? file->holdsSharingEverything : file->holdsSharingNothing);
+    holds_[++lastHold_] = {Upper(full), sharedWithEverything};
+    return lastHold_;
+}
+
+// A file shared with everything may have been renamed meanwhile: the hold goes with it.
+void MemoryFolder::LetGo(int hold) {
+    auto found = holds_.find(hold);
+    if (found == holds_.end()) return;
+    auto [key, sharedWithEverything] = found->second;
+    holds_.erase(found);
+    auto file = files_.find(key);
+    if (file == files_.end()) return;
+    --(sharedWithEverything ? file->second.holdsSharingEverything : file->second.holdsSharingNothing);
+    if (file->second.deletePending && file->second.holdsSharingEverything == 0) files_.erase(file);
+}
+
+std::optional<FileResult> MemoryFolder::Blocked(const File* file) const {
+    if (!file) return std::nullopt;
+    if (file->holdsSharingNothing > 0) return FileResult::Failed(ERROR_SHARING_VIOLATION);
+    if (file->deletePending) return FileResult::Failed(ERROR_ACCESS_DENIED);
+    return std::nullopt;
 }
 
 FolderFiles MemoryFolder::Files() const {
@@ -88,9 +122,14 @@ FileResult MemoryFolder::Copy(const char* from, const char* to) {
     File* source = Lookup(from);
     if (!source) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
     File* target = Lookup(to);
-    if (target && (target->attributes & FILE_ATTRIBUTE_READONLY)) return FileResult::Failed(ERROR_ACCESS_DENIED);
-    File copy = *source;
-    copy.path = to;
+    if (std::optional<FileResult> blocked = Blocked(source)) return *blocked;
+    if (std::optional<FileResult> blocked = Blocked(target)) return *blocked;
+    if ((source->attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (target && (target->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))))
+        return FileResult::Failed(ERROR_ACCESS_DENIED);
+    // Written into the file that is there, so its holders keep it open.
+    File copy{to, source->content, source->written, source->attributes};
+    if (target) copy.holdsSharingEverything = target->holdsSharingEverything;
     files_[Upper(to)] = copy;
     return FileResult::Done();
 }
@@ -101,6 +140,7 @@ FileResult MemoryFolder::Attributes(const char* path, DWORD& attributes) {
     if (std::optional<FileResult> fault = Faulted()) return *fault;
     File* file = Lookup(path);
     if (!file) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
+    if (std::optional<FileResult> blocked = Blocked(file)) return *blocked;
     attributes = file->attributes;
     return FileResult::Done();
 }
@@ -110,22 +150,29 @@ FileResult MemoryFolder::SetAttributes(const char* path, DWORD attributes) {
     if (std::optional<FileResult> fault = Faulted()) return *fault;
     File* file = Lookup(path);
     if (!file) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
-    file->attributes = attributes;
+    if (std::optional<FileResult> blocked = Blocked(file)) return *blocked;
+    file->attributes = (file->attributes & FILE_ATTRIBUTE_DIRECTORY) | attributes;
     return FileResult::Done();
 }
 
 FileResult MemoryFolder::Rename(const char* from, const char* to, bool replace) {
     File* source = Lookup(from);
     if (!source) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
+    if (std::optional<FileResult> blocked = Blocked(source)) return *blocked;
     if (File* target = Lookup(to)) {
         if (target == source) return FileResult::Done();
         if (!replace) return FileResult::Failed(ERROR_ALREADY_EXISTS);
-        if (target->attributes & FILE_ATTRIBUTE_READONLY) return FileResult::Failed(ERROR_ACCESS_DENIED);
+        if (std::optional<FileResult> blocked = Blocked(target)) return *blocked;
+        if (target->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY) ||
+            target->holdsSharingEverything > 0)
+            return FileResult::Failed(ERROR_ACCESS_DENIED);
     }
     File moved = *source;
     moved.path = to;
     files_.erase(Upper(from));
     files_[Upper(to)] = moved;
+    for (auto& [hold, held] : holds_)
+        if (held.first == Upper(from)) held.first = Upper(to);
     return FileResult::Done();
 }
 
@@ -146,15 +193,24 @@ FileResult MemoryFolder::Delete(const char* path) {
     if (std::optional<FileResult> fault = Faulted()) return *fault;
     File* file = Lookup(path);
     if (!file) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
-    if (file->attributes & FILE_ATTRIBUTE_READONLY) return FileResult::Failed(ERROR_ACCESS_DENIED);
-    files_.erase(Upper(path));
+    if (std::optional<FileResult> blocked = Blocked(file)) return *blocked;
+    if (file->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
+        return FileResult::Failed(ERROR_ACCESS_DENIED);
+    if (file->holdsSharingEverything > 0)
+        file->deletePending = true;
+    else
+        files_.erase(Upper(path));
     return FileResult::Done();
 }
 
 FileResult MemoryFolder::Flush(const char* path) {
     Touch(path);
     if (std::optional<FileResult> fault = Faulted()) return *fault;
-    return Lookup(path) ? FileResult::Done() : FileResult::Failed(ERROR_FILE_NOT_FOUND);
+    File* file = Lookup(path);
+    if (!file) return FileResult::Failed(ERROR_FILE_NOT_FOUND);
+    if (std::optional<FileResult> blocked = Blocked(file)) return *blocked;
+    return (file->attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileResult::Failed(ERROR_ACCESS_DENIED)
+                                                          : FileResult::Done();
 }
 
 FileResult MemoryFolder::Find(const char* pattern, std::vector<FoundFile>& found) {
@@ -177,7 +233,11 @@ FileResult MemoryFolder::OpenLock(const char* path, UniqueFile& lock) {
     const std::string key = Upper(path);
     for (const auto& [handle, held] : locks_)
         if (held == key) return FileResult::Failed(ERROR_SHARING_VIOLATION);
-    if (!Lookup(path)) PutFile(path, "", 0);
+    File* file = Lookup(path);
+    if (std::optional<FileResult> blocked = Blocked(file)) return *blocked;
+    if (file && (file->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return FileResult::Failed(ERROR_ACCESS_DENIED);
+    if (!file) PutFile(path, "", 0);
     locks_[++lastHandle_] = key;
     lock = Own(reinterpret_cast<HANDLE>(lastHandle_));
     return FileResult::Done();

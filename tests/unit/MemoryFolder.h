@@ -5,6 +5,13 @@
 // would), or throw from one.  Calls are numbered from 1.  A lock is a file
 // that is there while it is held; closing it deletes it, also when the
 // closing call fails or stops, as the end of a process would.
+//
+// Beside files it holds folders, which a move renames as it renames a file
+// and which no copy, delete or flush takes, and every name has attributes, a
+// read-only one refusing to be written.  Another program can hold a file
+// open: shared with nobody, every call on it fails while it is held; shared
+// with everything, a delete leaves it pending, its name still there and every
+// call on it failing, until the holder lets it go.
 #pragma once
 
 #include <functional>
@@ -23,8 +30,17 @@ public:
 
     // Files of `folder` (names without the folder) in the folder C:\Backups.
     void Put(const FolderFiles& files);
-    void PutFile(const std::string& path, const std::string& content, long long written);
+    void PutFile(const std::string& path, const std::string& content, long long written,
+                 DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);
+    // A folder of that name in C:\Backups; Files() gives it as FolderContent.
+    void PutFolder(const std::string& name);
+    static const char FolderContent[];
     FolderFiles Files() const;  // of C:\Backups
+
+    // Another program opens the file at `path` (in C:\Backups when it has no
+    // folder), sharing it with nobody or with everything; the number to let it go by.
+    int Hold(const std::string& path, bool sharedWithEverything);
+    void LetGo(int hold);
 
     void Arm(Fault fault, int call, DWORD error = ERROR_SUCCESS);
     int Calls() const { return calls_; }
@@ -53,7 +69,12 @@ private:
         std::string content;
         long long written;
         DWORD attributes;
+        int holdsSharingNothing = 0;
+        int holdsSharingEverything = 0;
+        bool deletePending = false;
     };
+    // The failure a call on `file` gives while it is held or deleted.
+    std::optional<FileResult> Blocked(const File* file) const;
     // The failure this call is to give, having no effect; nothing when it runs.
     std::optional<FileResult> Faulted(bool isLook = false);
     // Notes a call on `path` for CallsWithoutALock.
@@ -66,6 +87,9 @@ private:
     std::map<std::string, File> files_;  // by upper-case path
     std::map<UINT_PTR, std::string> locks_;  // the upper-case path of each lock held, by handle
     UINT_PTR lastHandle_ = 0;
+    // The upper-case path of each file another program holds, and how, by hold.
+    std::map<int, std::pair<std::string, bool>> holds_;
+    int lastHold_ = 0;
     int calls_ = 0;
     int callsWithoutALock_ = 0;
     DWORD paused_ = 0;
