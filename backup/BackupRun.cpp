@@ -12,6 +12,7 @@
 #include "settings/DestinationList.h"
 #include "text/ExpandVariables.h"
 #include "backup/FileWorker.h"
+#include "backup/FolderIdentity.h"
 #include "backup/FolderTree.h"
 #include "host/FailureReason.h"
 #include "host/HostObjects.h"
@@ -20,7 +21,6 @@
 #include "settings/SettingsRecord.h"
 #include "text/AnsiText.h"
 #include "text/FormatText.h"
-#include "text/SameFolder.h"
 
 namespace {
 
@@ -35,11 +35,11 @@ std::string BaseName(const std::string& destination, const char* prefix, const c
     return base;
 }
 
-// The text tables only hand out templates whose one placeholder fits the value.
-template <class Value>
-std::string FillTemplate(const char* text, Value value) {
+// The text tables only hand out templates whose placeholders fit the values.
+template <class... Values>
+std::string FillTemplate(const char* text, Values... values) {
     char message[MessageSize];
-    FormatText(message, text, value);
+    FormatText(message, text, values...);
     return message;
 }
 
@@ -98,11 +98,16 @@ private:
         for (std::string entry = ExpandVariables(first.c_str()); !entry.empty();
              entry = ExpandVariables(ReadDestination().c_str())) {
             std::string destination = AbsolutePath(entry, state_.destLocked != FALSE);
-            // One folder listed twice is backed up once, and counts once.
-            FolderIdentity folder(destination);
-            if (BackedUpBefore(folder)) continue;
-            BackUpTo(destination, destinationCounter_);
-            visited_.push_back(folder);
+            // One folder listed twice is backed up once; the repeat keeps its number and is named.
+            FolderIdentity folder(WindowsFiles(), destination);
+            const Visited* before = BackedUpBefore(folder);
+            if (before) {
+                const char* text = LoadText(40040, "SM_BCKSAMEDEST");
+                ShowStatusText(FillTemplate(text, destinationCounter_, before->number).c_str());
+            } else {
+                BackUpTo(destination, destinationCounter_);
+                visited_.push_back({folder, destinationCounter_});
+            }
             ++destinationCounter_;
         }
         return !first.empty();
@@ -119,9 +124,16 @@ private:
         SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_.c_str()).c_str());
     }
 
-    bool BackedUpBefore(const FolderIdentity& folder) const {
-        return std::any_of(visited_.begin(), visited_.end(),
-                           [&](const FolderIdentity& visited) { return visited.IsSameFolder(folder); });
+    // A folder backed up to earlier in this run: one destination each.
+    struct Visited {
+        FolderIdentity folder;
+        int number;
+    };
+
+    const Visited* BackedUpBefore(const FolderIdentity& folder) const {
+        auto found = std::find_if(visited_.begin(), visited_.end(),
+                                  [&](const Visited& visited) { return visited.folder.IsSameFolder(folder); });
+        return found == visited_.end() ? nullptr : &*found;
     }
 
     void BackUpTo(const std::string& destination, int number) {
@@ -152,7 +164,7 @@ private:
     void OfferToCreate(const std::string& directory) {
         std::string question = FillTemplate(LoadText(40036, "SM_CREDIR"), directory.c_str());
         if (Box(question.c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-        if (!CreateFolderTree(directory)) ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
+        if (!CreateFolderTree(WindowsFiles(), directory)) ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
     }
 
     // A folder that another run held all the wait is said so, by its name.
@@ -160,9 +172,10 @@ private:
                                    const std::string& directory) {
         std::string named = outcome.failedFile.empty() ? newCopy : outcome.failedFile;
         if (outcome.heldByAnother) named = directory;
-        std::string text = outcome.heldByAnother ? FillTemplate(LoadText(40048, "SM_BCKLOCKED"), named.c_str())
-                                                 : FillTemplate(LoadText(40017, "SM_BCKCPYFAIL"), named.c_str());
-        return WithReason(text, outcome.failure.error, outcome.failure.path, named);
+        const char* text = outcome.heldByAnother  ? LoadText(40050, "SM_BCKLOCKED")
+                           : outcome.lockInTheWay ? LoadText(40041, "SM_BCKLOCKFAIL")
+                                                  : LoadText(40017, "SM_BCKCPYFAIL");
+        return WithReason(FillTemplate(text, named.c_str()), outcome.failure.error, outcome.failure.path, named);
     }
 
     void StartExternalProgram(const std::string& newCopy) {
@@ -211,7 +224,7 @@ private:
     ProgressView& progress_;
     HWND mainWindow_ = nullptr;
     DestinationCursor destinations_;
-    std::vector<FolderIdentity> visited_;
+    std::vector<Visited> visited_;
     int destinationCounter_ = 0;
     bool errorFlag_ = false;
 };

@@ -33,6 +33,7 @@ public:
             NewGeneration generation(files_, baseName_, keepCount_);
             backedUp_ = generation.Make(databasePath_.c_str());
             failedFile_ = generation.FailedFile();
+            lockInTheWay_ = generation.LockInTheWay();
         } catch (...) {
             backedUp_ = false;
         }
@@ -51,6 +52,7 @@ public:
         outcome.backedUp = backedUp_;
         outcome.heldByAnother = !backedUp_ && files_.Stage() == WorkStage::Waiting;
         outcome.failedFile = failedFile_;
+        outcome.lockInTheWay = lockInTheWay_;
         if (!backedUp_) outcome.failure = files_.LastFailure();
         return outcome;
     }
@@ -66,6 +68,7 @@ private:
     HANDLE done_;
     bool backedUp_ = false;
     std::string failedFile_;
+    bool lockInTheWay_ = false;
 };
 
 // Lets go of the work and of the DLL; nothing of the DLL runs after this.

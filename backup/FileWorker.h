@@ -45,6 +45,8 @@ struct DestinationOutcome {
     bool skipped = false;
     // The folder's lock never came free: another run held it all the wait.
     bool heldByAnother = false;
+    // Something at the lock's name could not be the lock.
+    bool lockInTheWay = false;
     // After a failure: the file the failing step was about.
     std::string failedFile;
     // Why, when a call said so; ERROR_CANCELLED after a Skip.

@@ -3,7 +3,10 @@
 // its last rename or delete.  The file is opened with no sharing and deleted
 // when it is closed, so Windows (or a file server, when the client's session
 // drops) removes it when a run's process ends, however it ends; one left
-// behind by some other route is taken over by the next run.
+// behind by some other route is taken over by the next run, also when it is
+// read-only, hidden or system (copied along with a folder from a CD, say):
+// its attributes are cleared first.  A folder at the lock's name, or a file
+// there that still cannot be opened, is in the way, and fails the run.
 #pragma once
 
 #include <windows.h>
@@ -34,11 +37,17 @@ public:
     // that kept it from being opened at all.
     FileResult Take();
     bool Held() const { return lock_.IsOpen(); }
+    // After a failed Take: something at the lock's name that cannot be the lock.
+    bool InTheWay() const { return inTheWay_; }
     const std::string& Path() const { return path_; }
 
 private:
+    FileResult Open();
+    FileResult TakeOver(const FileResult& refused);
+
     FileSystem& files_;
     const std::string path_;
     // Closed with the lock, whatever the closing call says.
     UniqueFile lock_;
+    bool inTheWay_ = false;
 };

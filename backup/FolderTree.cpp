@@ -1,7 +1,5 @@
 #include "backup/FolderTree.h"
 
-#include <windows.h>
-
 #include <cstring>
 
 #include "settings/AbsolutePath.h"
@@ -21,18 +19,18 @@ const char* FirstFolder(const char* path) {
     return path[2] == '\\' ? path + 3 : path + 2;
 }
 
-bool IsFolder(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+bool IsFolder(FileSystem& files, const std::string& path) {
+    DWORD attributes = 0;
+    return files.Attributes(path.c_str(), attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
 
-bool CreateFolderTree(const std::string& path) {
+bool CreateFolderTree(FileSystem& files, const std::string& path) {
     if (!IsAbsolutePath(path.c_str())) return false;
     // A folder that is already there answers "exists", which is no failure.
     for (const char* p = FindAnsiChar(FirstFolder(path.c_str()), '\\'); p; p = FindAnsiChar(p + 1, '\\'))
-        CreateDirectoryA(std::string(path.c_str(), p).c_str(), nullptr);
-    CreateDirectoryA(path.c_str(), nullptr);
-    return IsFolder(path);
+        files.CreateFolder(std::string(path.c_str(), p).c_str());
+    files.CreateFolder(path.c_str());
+    return IsFolder(files, path);
 }

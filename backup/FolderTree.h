@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "files/FileSystem.h"
+
 // Creates each missing folder of an absolute path, the outermost first; a
 // drive, a UNC path's server and share and a leading backslash are taken as
 // they are.  Double-byte aware.  A relative path creates nothing.  True when
 // the path is a folder afterwards.
-bool CreateFolderTree(const std::string& path);
+bool CreateFolderTree(FileSystem& files, const std::string& path);

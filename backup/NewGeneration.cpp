@@ -42,11 +42,11 @@ bool NewGeneration::Make(const char* databasePath) {
     return true;
 }
 
-// A lock that another run held all along is named; a folder that takes no
-// lock fails as its copy would.
+// A lock that another run held all along, or something in the lock's way, is
+// named; a folder that takes no lock fails as its copy would.
 bool NewGeneration::TakeLock() {
     FileResult taken = lock_.Take();
-    if (taken.FailedWith(ERROR_SHARING_VIOLATION)) failed_ = lock_.Path();
+    if (taken.FailedWith(ERROR_SHARING_VIOLATION) || lock_.InTheWay()) failed_ = lock_.Path();
     return static_cast<bool>(taken);
 }
 

@@ -40,6 +40,8 @@ public:
     bool Make(const char* databasePath);
     // After a failure: the file that the failing step was about.
     const std::string& FailedFile() const { return failed_; }
+    // After a failure: whether it was something at the lock's name that could not be the lock.
+    bool LockInTheWay() const { return lock_.InTheWay(); }
 
 private:
     bool TakeLock();

@@ -117,6 +117,26 @@ FileResult SkippableFiles::OpenLock(const char* path, UniqueFile& lock) {
     return Noted("OpenLock", path, opened);
 }
 
+FileResult SkippableFiles::CreateMarker(const char* path, UniqueFile& marker) {
+    if (Skipped()) return Noted("CreateMarker", path, Cancelled);
+    return Noted("CreateMarker", path, files_.CreateMarker(path, marker));
+}
+
+FileResult SkippableFiles::CreateFolder(const char* path) {
+    if (Skipped()) return Noted("CreateFolder", path, Cancelled);
+    return Noted("CreateFolder", path, files_.CreateFolder(path));
+}
+
+FileResult SkippableFiles::ReadFileId(const char* path, FileId& id) {
+    if (Skipped()) return Noted("ReadFileId", path, Cancelled);
+    return Noted("ReadFileId", path, files_.ReadFileId(path, id));
+}
+
+FileResult SkippableFiles::ResolvePath(const char* path, std::string& resolved) {
+    if (Skipped()) return Noted("ResolvePath", path, Cancelled);
+    return Noted("ResolvePath", path, files_.ResolvePath(path, resolved));
+}
+
 void SkippableFiles::Pause(DWORD milliseconds) {
     if (Skipped()) return;
     stage_ = WorkStage::Waiting;

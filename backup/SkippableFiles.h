@@ -56,6 +56,10 @@ public:
     FileResult Flush(const char* path) override;
     FileResult Find(const char* pattern, std::vector<FoundFile>& found) override;
     FileResult OpenLock(const char* path, UniqueFile& lock) override;
+    FileResult CreateMarker(const char* path, UniqueFile& marker) override;
+    FileResult CreateFolder(const char* path) override;
+    FileResult ReadFileId(const char* path, FileId& id) override;
+    FileResult ResolvePath(const char* path, std::string& resolved) override;
     void Pause(DWORD milliseconds) override;
 
 private:

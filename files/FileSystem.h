@@ -57,6 +57,21 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// What a file system tells of a file's or folder's identity: its volume's
+// serial number and its id there, 128 bits where the system gives them, else
+// the 64-bit file index in `low`.  Either may be 0, or equal for another
+// volume or file (a cloned disk, a file server, each root of some Unix file
+// systems under Wine), so two equal identities only suggest one folder.
+struct FileId {
+    ULONGLONG volume;
+    ULONGLONG low;
+    ULONGLONG high;
+
+    bool operator==(const FileId& other) const {
+        return volume == other.volume && low == other.low && high == other.high;
+    }
+};
+
 struct FoundFile {
     std::string name;  // without the folder
     FILETIME lastWritten;
@@ -102,6 +117,17 @@ public:
     // with nobody, and deleted when closed or when the process ends.  A lock
     // that someone holds fails with ERROR_SHARING_VIOLATION.
     virtual FileResult OpenLock(const char* path, UniqueFile& lock) = 0;
+    // Creates a file at `path` where none may be yet: shared with nobody, and
+    // deleted when closed or when the process ends.  A name that is taken
+    // fails with ERROR_FILE_EXISTS.
+    virtual FileResult CreateMarker(const char* path, UniqueFile& marker) = 0;
+    virtual FileResult CreateFolder(const char* path) = 0;
+    // The identity of the file or folder at `path`.
+    virtual FileResult ReadFileId(const char* path, FileId& id) = 0;
+    // The full path of `path` as the file system resolves it: `.` and `..`
+    // removed, `/` turned into `\`, trailing dots and blanks dropped, and short
+    // names expanded as far as the path exists.
+    virtual FileResult ResolvePath(const char* path, std::string& resolved) = 0;
     // Waits between two tries at a lock.
     virtual void Pause(DWORD milliseconds) = 0;
 

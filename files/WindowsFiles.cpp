@@ -1,5 +1,7 @@
 #include "files/FileSystem.h"
 
+#include <cstring>
+
 namespace {
 
 // The error is read at once, before any other call can change it.
@@ -18,6 +20,38 @@ public:
 private:
     HANDLE search_;
 };
+
+// Both path calls give the length they need when the buffer is too small.
+template <class Call>
+FileResult GrownPath(Call call, std::string& path) {
+    path.assign(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = call(&path[0], static_cast<DWORD>(path.size()));
+        if (length == 0) return Outcome(FALSE);
+        if (length < path.size()) {
+            path.resize(length);
+            return FileResult::Done();
+        }
+        path.resize(length);
+    }
+}
+
+ULONGLONG Joined(DWORD high, DWORD low) { return (static_cast<ULONGLONG>(high) << 32) | low; }
+
+// FileIdInfo, with the 128-bit ids that ReFS needs, from Windows 8 on;
+// GetFileInformationByHandleEx itself is missing before Vista.
+bool ReadFileIdInfo(HANDLE file, FileId& id) {
+    using Query = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, void*, DWORD);
+    static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandleEx")));
+    FILE_ID_INFO info{};
+    if (!query || !query(file, FileIdInfo, &info, sizeof info)) return false;
+    ULONGLONG halves[2];
+    static_assert(sizeof halves == sizeof info.FileId.Identifier, "FILE_ID_128 is two 64-bit halves");
+    memcpy(halves, info.FileId.Identifier, sizeof halves);
+    id = {info.VolumeSerialNumber, halves[0], halves[1]};
+    return true;
+}
 
 DWORD CALLBACK TellProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
                            HANDLE, HANDLE, LPVOID progress) {
@@ -86,6 +120,42 @@ public:
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (opened == INVALID_HANDLE_VALUE) return Outcome(FALSE);
         lock = Own(opened);
+        return FileResult::Done();
+    }
+
+    FileResult CreateMarker(const char* path, UniqueFile& marker) override {
+        HANDLE opened = CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                    nullptr);
+        if (opened == INVALID_HANDLE_VALUE) return Outcome(FALSE);
+        marker = Own(opened);
+        return FileResult::Done();
+    }
+
+    FileResult CreateFolder(const char* path) override { return Outcome(CreateDirectoryA(path, nullptr)); }
+
+    // Opened for no access, with backup semantics, so that a folder opens too.
+    FileResult ReadFileId(const char* path, FileId& id) override {
+        HANDLE opened = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) return Outcome(FALSE);
+        UniqueFile file = Own(opened);
+        if (ReadFileIdInfo(opened, id)) return FileResult::Done();
+        BY_HANDLE_FILE_INFORMATION information{};
+        FileResult read = Outcome(GetFileInformationByHandle(opened, &information));
+        id = {information.dwVolumeSerialNumber, Joined(information.nFileIndexHigh, information.nFileIndexLow), 0};
+        return read;
+    }
+
+    FileResult ResolvePath(const char* path, std::string& resolved) override {
+        std::string full;
+        FileResult made = GrownPath(
+            [&](char* buffer, DWORD size) { return GetFullPathNameA(path, size, buffer, nullptr); }, full);
+        if (!made) return made;
+        // Short names are expanded only where the path exists.
+        if (!GrownPath([&](char* buffer, DWORD size) { return GetLongPathNameA(full.c_str(), buffer, size); },
+                       resolved))
+            resolved = full;
         return FileResult::Done();
     }
 

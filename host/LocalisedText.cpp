@@ -42,37 +42,44 @@ void ShortenLanguageName(char* name) {
     *(cut ? name + (cut - name) : name) = '\0';
 }
 
-// The one conversion a template may hold, e.g. 's' for "%s".
-char TemplateConversion(UINT number) {
+// The placeholders a template holds: how many, all of one conversion, e.g. 's' for "%s".
+struct Placeholders {
+    char conversion;
+    int count;
+};
+
+Placeholders TemplatePlaceholders(UINT number) {
     switch (number) {
-        case 40017: return 's';
-        case 40018: return 'd';
-        case 40036: return 's';
-        case 40040: return 'd';
-        case 40046: return 's';
-        case 40048: return 's';
-        default: return '\0';
+        case 40017: return {'s', 1};
+        case 40018: return {'d', 1};
+        case 40036: return {'s', 1};
+        case 40040: return {'d', 2};
+        case 40041: return {'s', 1};
+        case 40042: return {'d', 1};
+        case 40048: return {'s', 1};
+        case 40050: return {'s', 1};
+        default: return {'\0', 0};
     }
 }
 
-// True when the text holds exactly one plain "%<conversion>" and otherwise
-// only "%%" pairs, so it can be filled with one value of the right kind.
-bool HoldsOnlyPlaceholder(const char* text, char conversion) {
-    int placeholders = 0;
+// True when the text holds exactly the template's plain placeholders and
+// otherwise only "%%" pairs, so it can be filled with values of the right kind.
+bool HoldsOnlyPlaceholders(const char* text, Placeholders placeholders) {
+    int found = 0;
     for (const char* p = text; *p; ++p) {
         if (*p != '%') continue;
         ++p;
         if (*p == '%') continue;
-        if (*p != conversion) return false;
-        ++placeholders;
+        if (*p != placeholders.conversion) return false;
+        ++found;
     }
-    return placeholders == 1;
+    return found == placeholders.count;
 }
 
 void ReadFromLanguageFile(char* slot, UINT number, const char* key) {
     GetPrivateProfileStringA("Quillvane", key, "", slot, TextSlotSize, languageFilePath);
-    char conversion = TemplateConversion(number);
-    if (conversion && !HoldsOnlyPlaceholder(slot, conversion)) slot[0] = '\0';
+    Placeholders placeholders = TemplatePlaceholders(number);
+    if (placeholders.count && !HoldsOnlyPlaceholders(slot, placeholders)) slot[0] = '\0';
 }
 
 void ReadBuiltIn(char* slot, UINT number) {

@@ -65,7 +65,7 @@ std::string FillFolder(const std::string& destination, const std::string& databa
     CreateDirectoryA(destination.c_str(), nullptr);
     CreateDirectoryA((destination + "\\SavedDBs").c_str(), nullptr);
     std::string base = destination + "\\" + Prefix + "Passwords.kdb-";
-    for (int g = 0; g < KeepCount; ++g) CopyFileA(database.c_str(), GenerationName(base.c_str(), g).c_str(), FALSE);
+    for (int g = 0; g < KeepCount; ++g) CopyFileA(database.c_str(), (base + std::to_string(g)).c_str(), FALSE);
     return base;
 }
 
@@ -75,15 +75,18 @@ std::string FillDestination(TestHost& host, const std::string& root, int number,
     return FillFolder(destination, database);
 }
 
-void Look(const std::string& pattern) {
+void List(const std::string& pattern) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    if (search == INVALID_HANDLE_VALUE) return;
+    while (FindNextFileA(search, &found)) {
+    }
+    FindClose(search);
 }
 
 // The safe rotation with nothing but the calls the run makes in a full
-// folder, under the run's names: the folder's lock, a look for what a stopped run left under
-// its own names and one under the former version's, the copy under the
+// folder, under the run's names: the folder's lock, one listing of the
+// destination's names, the copy under the
 // temporary name, a look at its attributes, its flush, the oldest set aside
 // under the name that carries its number, the others moved up, the copy
 // named generation 0, the set-aside oldest dropped, the lock given back.
@@ -93,8 +96,7 @@ void BareRotation(const std::string& database, const std::string& base) {
     std::string lockPath = names.InFolder(FolderLockName);
     HANDLE lock = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    Look(names.OwnNames());
-    Look(names.FormerNames());
+    List(names.AllNames());
     CopyFileA(database.c_str(), temporary.c_str(), FALSE);
     GetFileAttributesA(temporary.c_str());
     HANDLE copy = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

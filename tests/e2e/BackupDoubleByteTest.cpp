@@ -72,17 +72,23 @@ TEST_F(BackupRunDoubleByte, MissingFoldersWithBackslashSecondBytesAreCreatedWher
 // Two missing folders are told apart by their paths, compared without letter
 // case: a second byte is no letter, so A and DA are two folders, while DA
 // reached through a folder whose second byte is 0x5C, `..` and a trailing
-// dot is DA again.
+// dot is DA again, named as such.
 TEST_F(BackupRunDoubleByte, FoldersWhoseNamesDifferInALetterSecondByteAreTwoFolders) {
     databasePath = databaseFolder + "\\Passwords.kdb";
     std::string first = databaseFolder + "\\" + A;
     std::string second = databaseFolder + "\\" + Da;
     SaveThreeTimesInto({first, second, databaseFolder + "\\" + Hyou + "\\..\\" + Da + "."});
-    std::vector<std::string> expected = SavesIntoFolders(3, 2);
-    expected.insert(expected.begin() + 2,
-                    BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(second + "\\SavedDBs")));
-    expected.insert(expected.begin() + 1,
-                    BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(first + "\\SavedDBs")));
+    std::vector<std::string> expected;
+    for (int save = 1; save <= 3; ++save) {
+        expected.push_back(StatusEvent(BuiltIn(40016)));
+        for (const std::string* folder : {&first, &second}) {
+            std::string question = CreateQuestionText(*folder + "\\SavedDBs");
+            if (save == 1) expected.push_back(BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, question));
+            expected.push_back(StatusEvent(BackedUpText(folder == &first ? 0 : 1)));
+        }
+        expected.push_back(StatusEvent(SameFolderText(2, 1)));
+        expected.push_back(StatusEvent(BuiltIn(40014)));
+    }
     EXPECT_EQ(Events(), expected);
     EXPECT_EQ(ReadFolder(first + "\\SavedDBs"), ThreeSavesRotatedOnce());
     EXPECT_EQ(ReadFolder(second + "\\SavedDBs"), ThreeSavesRotatedOnce());

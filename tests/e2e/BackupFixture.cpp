@@ -4,10 +4,14 @@
 
 namespace {
 
-std::string Filled(UINT number, const std::string& value) {
-    std::string text = BuiltIn(number);
+// The first placeholder of `text` filled.
+std::string FilledOnce(std::string text, const std::string& value) {
     size_t placeholder = text.find('%');
     return text.replace(placeholder, 2, value);
+}
+
+std::string Filled(UINT number, const std::string& value) {
+    return FilledOnce(BuiltIn(number), value);
 }
 
 }  // namespace
@@ -100,11 +104,19 @@ std::string CopyFailedText(const std::string& newCopy, DWORD error, const std::s
 }
 
 std::string FolderHeldText(const std::string& folder, DWORD error, const std::string& file) {
-    return WithReason(Filled(40048, folder), error, file);
+    return WithReason(Filled(40050, folder), error, file);
 }
 
 std::string BackedUpText(int destination) {
     return Filled(40018, std::to_string(destination));
+}
+
+std::string SameFolderText(int skipped, int backedUp) {
+    return FilledOnce(Filled(40040, std::to_string(skipped)), std::to_string(backedUp));
+}
+
+std::string LockInTheWayText(const std::string& lock) {
+    return Filled(40041, lock);
 }
 
 std::string CreateQuestionText(const std::string& directory) {
@@ -128,6 +140,15 @@ std::vector<std::string> SavesIntoFolders(int saves, int folders) {
         events.push_back(StatusEvent(BuiltIn(40016)));
         for (int n = 0; n < folders; ++n) events.push_back(StatusEvent(BackedUpText(n)));
         events.push_back(StatusEvent(BuiltIn(40014)));
+    }
+    return events;
+}
+
+std::vector<std::string> SavesIntoAFolderListedTwice(int saves) {
+    std::vector<std::string> events;
+    for (int save = 0; save < saves; ++save) {
+        for (const std::string& text : {BuiltIn(40016), BackedUpText(0), SameFolderText(1, 0), BuiltIn(40014)})
+            events.push_back(StatusEvent(text));
     }
     return events;
 }

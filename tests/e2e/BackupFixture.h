@@ -72,6 +72,9 @@ std::string WarningBoxEvent(const std::string& text);
 std::string CopyFailedText(const std::string& newCopy, DWORD error, const std::string& file = "");
 std::string FolderHeldText(const std::string& folder, DWORD error, const std::string& file = "");
 std::string BackedUpText(int destination);
+// The status text for a destination that is a folder backed up before in the run.
+std::string SameFolderText(int skipped, int backedUp);
+std::string LockInTheWayText(const std::string& lock);
 std::string CreateQuestionText(const std::string& directory);
 // The events of a run with one destination whose missing folder the user let create.
 std::vector<std::string> OneCopyIntoACreatedFolder(const std::string& createdFolder);
@@ -81,6 +84,8 @@ std::vector<std::string> OneCopyIntoACreatedFolder(const std::string& createdFol
 FolderContent ThreeSavesRotatedOnce();
 // The events of that many saves, each backed up into that many folders, none asked about.
 std::vector<std::string> SavesIntoFolders(int saves, int folders);
+// Saves into one folder listed as destinations 1 and 2 under two spellings.
+std::vector<std::string> SavesIntoAFolderListedTwice(int saves);
 
 FolderContent ReadFolder(const std::string& folder);
 // Every directory from the drive down, as CreateDirectoryTree would.

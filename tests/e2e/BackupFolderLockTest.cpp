@@ -2,13 +2,15 @@
 // another program holds waits for it, longer than the few seconds it once
 // waited, its progress window saying so; skipped during the wait, the box
 // says that another backup uses the folder, and nothing in it is touched.  A
-// lock file left behind is taken over and goes with the run.
+// lock file left behind is taken over and goes with the run, whatever its
+// attributes, and a folder at the lock's name fails the copy naming the lock.
 #include <windows.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testhost/FileSystemFaults.h"
 #include "tests/e2e/BackupFixture.h"
 #include "tests/e2e/BuiltInTexts.h"
 #include "tests/e2e/ProgressWatcher.h"
@@ -43,7 +45,7 @@ TEST_F(BackupFolderLock, WaitForALockHeldAllAlongIsShownAndSkippedWithTheBoxOfAH
     BackUpNow();
     CloseHandle(other);
     ASSERT_FALSE(watcher.Changes().empty()) << "no progress window while the run waited";
-    EXPECT_EQ(watcher.Changes().back().stage, BuiltIn(40042));
+    EXPECT_EQ(watcher.Changes().back().stage, BuiltIn(40044));
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
                                                   ErrorBoxEvent(FolderHeldText(copies, ERROR_CANCELLED)),
                                                   StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
@@ -71,7 +73,7 @@ TEST_F(BackupFolderLock, LockHeldByAnotherProcessForFourSecondsIsWaitedForAndThe
     CloseHandle(held);
     EXPECT_GE(took, 3000u) << "the run did not wait for the other process";
     ASSERT_FALSE(watcher.Changes().empty()) << "no progress window while the run waited";
-    EXPECT_EQ(watcher.Changes().front().stage, BuiltIn(40042));
+    EXPECT_EQ(watcher.Changes().front().stage, BuiltIn(40044));
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
                                                   StatusEvent(BuiltIn(40014))}));
     EXPECT_EQ(ReadFolder(copies), Rotated());
@@ -98,6 +100,48 @@ TEST_F(BackupFolderLock, LockFileLeftBehindIsTakenOverAndGoesWithTheRun) {
     Save();
     EXPECT_EQ(Events().back(), StatusEvent(BuiltIn(40014)));
     EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
+// As root, Wine opens a read-only file for writing all the same; Windows
+// refuses it, and the second test makes the open refuse as Windows would.
+TEST_F(BackupFolderLock, LockFileLeftBehindReadOnlyHiddenAndSystemIsTakenOverAndGoesWithTheRun) {
+    WriteFile(Lock(), "");
+    const DWORD leftover = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesA(Lock().c_str(), leftover));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Save();
+    EXPECT_EQ(Events().back(), StatusEvent(BuiltIn(40014)));
+    EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
+TEST_F(BackupFolderLock, ReadOnlyLockFileLeftBehindThatRefusesTheOpenIsMadeWritableAndTakenOver) {
+    WriteFile(Lock(), "");
+    ASSERT_TRUE(SetFileAttributesA(Lock().c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    {
+        FileSystemFaults faults(loader.Module());
+        faults.FailCall(1, ERROR_ACCESS_DENIED);
+        Save();
+        ASSERT_GE(faults.Calls().size(), 4u);
+        std::vector<std::string> firstCalls(faults.Calls().begin(), faults.Calls().begin() + 4);
+        EXPECT_EQ(firstCalls, (std::vector<std::string>{"CreateFileA", "GetFileAttributesA", "SetFileAttributesA",
+                                                         "CreateFileA"}));
+        for (size_t n = 0; n < 4; ++n) EXPECT_EQ(faults.Paths()[n].at(0), Lock()) << "call " << n + 1;
+    }
+    EXPECT_EQ(Events().back(), StatusEvent(BuiltIn(40014)));
+    EXPECT_EQ(ReadFolder(copies), Rotated());
+}
+
+TEST_F(BackupFolderLock, FolderAtTheLockNameFailsTheCopyNamingTheLockAndTouchesNothing) {
+    MakeDirectory(Lock());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    BackUpNow();
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), ErrorBoxEvent(LockInTheWayText(Lock())),
+                                                  StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
+    FolderContent expected = before;
+    expected["~qvlock.tmp"] = "(folder)";
+    EXPECT_EQ(ReadFolder(copies), expected);
+    RemoveDirectoryA(Lock().c_str());
 }
 
 }  // namespace

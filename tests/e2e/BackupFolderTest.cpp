@@ -35,9 +35,11 @@ TEST_F(BackupSameFolder, OneFolderUnderThreeSpellingsRotatesOncePerSave) {
         WriteFile(databasePath, "version " + std::to_string(save));
         ClearEvents();
         Save();
-        // The repeats ask nothing, show nothing and take no number.
+        // The repeats ask nothing, keep their numbers and are named as the same folder as the first.
         EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
-                                                      StatusEvent(BackedUpText(1)), StatusEvent(BuiltIn(40014))}));
+                                                      StatusEvent(SameFolderText(1, 0)),
+                                                      StatusEvent(SameFolderText(2, 0)), StatusEvent(BackedUpText(3)),
+                                                      StatusEvent(BuiltIn(40014))}));
     }
     FolderContent twoVersions{{std::string(Stem) + "0", "version 2"}, {std::string(Stem) + "1", "version 1"}};
     EXPECT_EQ(ReadFolder(InTestDir("Backups\\SavedDBs")), twoVersions);
@@ -85,7 +87,7 @@ TEST_P(BackupFolderSpelling, IsTheSameFolderAndRotatesOncePerSave) {
     ASSERT_FALSE(spelling.empty());
     ASSERT_NE(spelling, folder);
     SaveThreeTimesInto({folder, spelling});
-    EXPECT_EQ(Events(), SavesIntoFolders(3, 1));
+    EXPECT_EQ(Events(), SavesIntoAFolderListedTwice(3));
     EXPECT_EQ(ReadFolder(folder + "\\SavedDBs"), ThreeSavesRotatedOnce());
     EXPECT_EQ(ListDirectory(folder), std::vector<std::string>{"SavedDBs"});
 }

@@ -46,7 +46,7 @@ protected:
         MakeDirectories(folder + "\\SavedDBs");
         ASSERT_TRUE(FileExists(otherWay + "\\SavedDBs")) << otherWay << " does not lead to " << folder;
         SaveThreeTimesInto({folder, otherWay});
-        EXPECT_EQ(Events(), SavesIntoFolders(3, 1));
+        EXPECT_EQ(Events(), SavesIntoAFolderListedTwice(3));
         EXPECT_EQ(ReadFolder(folder + "\\SavedDBs"), ThreeSavesRotatedOnce());
         RemoveTree(folder);
     }

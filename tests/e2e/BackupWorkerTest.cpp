@@ -133,7 +133,7 @@ TEST_F(BackupOnTheWorker, SlowCopyKeepsTheHostAnsweringAndShowsTheDestinationAnd
         EXPECT_GE(shown.dialogsShown, 1) << "the host was not told of a dialog";
         if (!shown.bytes.empty()) bytes.push_back(shown.bytes);
     }
-    EXPECT_EQ(first.stage, BuiltIn(40043));
+    EXPECT_EQ(first.stage, BuiltIn(40045));
     // The figures move: parts of 64 KiB of the whole, in order (a part may pass between two looks).
     std::string ofTotal = " of " + std::to_string(DatabaseSize) + " bytes";
     std::vector<size_t> figures;

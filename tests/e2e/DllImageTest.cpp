@@ -178,8 +178,8 @@ TEST_F(DllImage, VersionResourceSays1604InGerman) {
     }
 }
 
-TEST_F(DllImage, StringTableHoldsTheFortyNineBuiltInTextsInGerman) {
-    ASSERT_EQ(std::size(builtInTexts), 49u);
+TEST_F(DllImage, StringTableHoldsTheFiftyOneBuiltInTextsInGerman) {
+    ASSERT_EQ(std::size(builtInTexts), 51u);
     for (size_t i = 0; i < std::size(builtInTexts); ++i) {
         const BuiltInText& entry = builtInTexts[i];
         SCOPED_TRACE(entry.number);

@@ -46,16 +46,21 @@ char TemplateConversion(UINT number) {
     switch (number) {
         case 40017:
         case 40036:
-        case 40046:
-        case 40048: return 's';
+        case 40041:
+        case 40048:
+        case 40050: return 's';
         case 40018:
-        case 40040: return 'd';
+        case 40040:
+        case 40042: return 'd';
         default: return '\0';
     }
 }
 
-// One plain placeholder of the right kind, and otherwise only "%%".
-bool IsUsableTemplate(const std::string& text, char conversion) {
+// Destination numbers: the skipped one's and the earlier one's.
+int PlaceholderCount(UINT number) { return number == 40040 ? 2 : 1; }
+
+// The template's plain placeholders, all of the right kind, and otherwise only "%%".
+bool IsUsableTemplate(const std::string& text, char conversion, int count) {
     int placeholders = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') continue;
@@ -67,7 +72,7 @@ bool IsUsableTemplate(const std::string& text, char conversion) {
         }
         ++i;
     }
-    return placeholders == 1;
+    return placeholders == count;
 }
 
 // Backslash and 'n' become CR LF; the second byte of a double-byte character
@@ -88,24 +93,30 @@ std::string ExpectedText(const BuiltInText& entry, const std::string& languageFi
     std::string value = CutToWholeCharacters(ReadLanguageValue(languageFile, entry.key), TextLimit);
     if (value.empty()) return entry.text;
     char conversion = TemplateConversion(entry.number);
-    if (conversion && !IsUsableTemplate(value, conversion)) return entry.text;
+    if (conversion && !IsUsableTemplate(value, conversion, PlaceholderCount(entry.number))) return entry.text;
     return WithLineBreaks(value);
 }
 
-// The template's text before and after its placeholder, "%%" made one '%'.
-std::pair<std::string, std::string> AroundPlaceholder(const std::string& text) {
-    std::pair<std::string, std::string> parts;
-    std::string* part = &parts.first;
+// The template's texts around its placeholders, "%%" made one '%'.
+std::vector<std::string> AroundPlaceholders(const std::string& text) {
+    std::vector<std::string> parts(1);
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 1 < text.size()) {
-            if (text[i + 1] != '%') part = &parts.second;
-            else *part += '%';
+            if (text[i + 1] != '%') parts.emplace_back();
+            else parts.back() += '%';
             ++i;
         } else {
-            *part += text[i];
+            parts.back() += text[i];
         }
     }
     return parts;
+}
+
+// The text before and after a template's one placeholder.
+std::pair<std::string, std::string> AroundPlaceholder(const std::string& text) {
+    std::vector<std::string> parts = AroundPlaceholders(text);
+    parts.resize(2);
+    return {parts[0], parts[1]};
 }
 
 bool IsDecimal(const std::string& text) {
@@ -130,6 +141,19 @@ bool IsFilledWithNumber(const std::string& text, const std::string& before, cons
     return IsDecimal(text.substr(before.size(), text.size() - before.size() - after.size()));
 }
 
+// "<part 0>N<part 1>N...<last part>", each N a decimal number whose digits
+// end where the next part begins.
+bool IsFilledWithNumbers(const std::string& text, const std::vector<std::string>& parts) {
+    if (parts.size() == 2) return IsFilledWithNumber(text, parts[0], parts[1]);
+    if (!StartsWith(text, parts[0])) return false;
+    for (size_t end = parts[0].size() + 1; end <= text.size(); ++end) {
+        if (!IsDecimal(text.substr(parts[0].size(), end - parts[0].size()))) continue;
+        std::vector<std::string> rest(parts.begin() + 1, parts.end());
+        if (IsFilledWithNumbers(text.substr(end), rest)) return true;
+    }
+    return false;
+}
+
 struct BoxKind {
     UINT number;
     UINT type;
@@ -141,8 +165,8 @@ const BoxKind boxKinds[] = {
     {40021, MB_OK | MB_ICONERROR},       {40022, MB_OK | MB_ICONERROR},     {40023, MB_OK | MB_ICONINFORMATION},
     {40024, MB_OK},                      {40025, MB_OK},                    {40035, MB_YESNO | MB_ICONQUESTION},
 };
-const BoxKind templateBoxKinds[] = {
-    {40017, MB_OK | MB_ICONERROR}, {40036, MB_YESNO | MB_ICONQUESTION}, {40048, MB_OK | MB_ICONERROR}};
+const BoxKind templateBoxKinds[] = {{40017, MB_OK | MB_ICONERROR}, {40036, MB_YESNO | MB_ICONQUESTION},
+                                    {40041, MB_OK | MB_ICONERROR}, {40050, MB_OK | MB_ICONERROR}};
 const UINT statusNumbers[] = {40013, 40014, 40016, 40019, 40027, 40028, 40037};
 // The keys a store-failure box may name: the menu's switches and what the options dialog's OK writes.
 const char* const storedKeys[] = {"Quillvane.BackupOnSave", "Quillvane.BackupOnOpen", "Quillvane.KeepXBackups",
@@ -202,8 +226,8 @@ std::string KnownTexts::Filled(UINT number, const std::string& value) const {
 }
 
 bool KnownTexts::FilledGives(UINT number, const std::string& text) const {
+    if (TemplateConversion(number) == 'd') return IsFilledWithNumbers(text, AroundPlaceholders(Text(number)));
     auto [before, after] = AroundPlaceholder(Text(number));
-    if (TemplateConversion(number) == 'd') return IsFilledWithNumber(text, before, after);
     // Cut at its limit, the text is the start of a longer one.
     if (text.size() == FilledLimit) return StartsWith(text, before) || StartsWith(before, text);
     return text.size() >= before.size() + after.size() && StartsWith(text, before) && EndsWith(text, after);
@@ -258,7 +282,7 @@ bool KnownEvents::IsKnownBoxText(UINT type, const std::string& text) const {
 bool KnownEvents::IsKnownStatus(const std::string& text) const {
     for (UINT number : statusNumbers)
         if (text == texts_.Text(number)) return true;
-    return texts_.FilledGives(40018, text);
+    return texts_.FilledGives(40018, text) || texts_.FilledGives(40040, text);
 }
 
 bool KnownEvents::IsArgumentError(const std::string& text) const {

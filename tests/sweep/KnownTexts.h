@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/LocalisedText.h"
+
 // A status text or a message box, in the order the plug-in showed them.
 struct SweepEvent {
     enum class Kind { Status, Box };
@@ -37,11 +39,11 @@ public:
     // A template filled with one value as the plug-in fills it: "%%" gives one
     // percent sign, and the result keeps at most 499 characters.
     std::string Filled(UINT number, const std::string& value) const;
-    // Whether the template filled with some value gives `text`.
+    // Whether the template filled with some values gives `text`.
     bool FilledGives(UINT number, const std::string& text) const;
 
 private:
-    std::string texts_[40];
+    std::string texts_[TextCount];
 };
 
 // The boxes and status texts a case may show: the texts above by number, with

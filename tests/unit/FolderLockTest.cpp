@@ -93,6 +93,54 @@ TEST_F(FolderLockRun, LockFileLeftBehindIsTakenOverAndGoesWithTheRun) {
     for (const std::string& problem : oracle.AfterCompletedRun(folder.Files(), NewAge, true)) ADD_FAILURE() << problem;
 }
 
+// Copied along from a CD or a backup tool, a leftover can carry any of these.
+TEST_F(FolderLockRun, LockFileLeftBehindReadOnlyHiddenOrSystemIsTakenOverAndGoesWithTheRun) {
+    const DWORD attributeCases[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
+                                    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
+    for (DWORD attributes : attributeCases) {
+        SCOPED_TRACE("a leftover lock with the attributes " + std::to_string(attributes));
+        folder.Put(StartingFolder());
+        folder.PutFile(LockPath, "", 0);
+        ASSERT_TRUE(folder.SetAttributes(LockPath.c_str(), attributes));
+        folder.Arm(MemoryFolder::Fault::None, 0);
+        CopyOracle oracle(Stem, KeepCount, StartingFolder());
+        bool made = false;
+        {
+            NewGeneration generation(folder, Base, KeepCount);
+            made = generation.Make(Database);
+            EXPECT_FALSE(generation.LockInTheWay());
+        }
+        EXPECT_TRUE(made);
+        EXPECT_EQ(folder.CallsWithoutALock(), 0);
+        for (const std::string& problem : oracle.AfterCompletedRun(folder.Files(), NewAge, made))
+            ADD_FAILURE() << problem;
+        EXPECT_FALSE(folder.Files().count(FolderLockName)) << "the taken-over lock stayed";
+    }
+}
+
+// Call 1 opens the lock and is refused, 2 reads its attributes, 3 clears
+// them, 4 opens it again.
+TEST_F(FolderLockRun, ReadOnlyLockFileThatCannotBeTakenOverFailsTheRunNamingTheLockAndTouchesNothing) {
+    for (int failing : {3, 4}) {
+        SCOPED_TRACE("call " + std::to_string(failing) + " failing");
+        folder.PutFile(LockPath, "", 0);
+        ASSERT_TRUE(folder.SetAttributes(LockPath.c_str(), FILE_ATTRIBUTE_READONLY));
+        folder.Arm(MemoryFolder::Fault::Fail, failing, ERROR_ACCESS_DENIED);
+        {
+            NewGeneration generation(folder, Base, KeepCount);
+            EXPECT_FALSE(generation.Make(Database));
+            EXPECT_EQ(generation.FailedFile(), LockPath);
+            EXPECT_TRUE(generation.LockInTheWay());
+        }
+        EXPECT_EQ(folder.Paused(), 0u);
+        FolderFiles files = folder.Files();
+        files.erase(FolderLockName);
+        EXPECT_EQ(files, StartingFolder()) << Describe(folder.Files());
+        ASSERT_TRUE(folder.SetAttributes(LockPath.c_str(), FILE_ATTRIBUTE_NORMAL));
+        ASSERT_TRUE(folder.Delete(LockPath.c_str()));
+    }
+}
+
 // Only a lock someone holds is waited for; a folder where none can be made
 // fails at once, as its copy would, and the box names generation 0.
 TEST_F(FolderLockRun, FolderThatTakesNoLockFailsAtOnceNamingGenerationZeroAndTouchesNothing) {
@@ -103,8 +151,10 @@ TEST_F(FolderLockRun, FolderThatTakesNoLockFailsAtOnceNamingGenerationZeroAndTou
             NewGeneration generation(folder, Base, KeepCount);
             EXPECT_FALSE(generation.Make(Database));
             EXPECT_EQ(generation.FailedFile(), Base + "0");
+            EXPECT_FALSE(generation.LockInTheWay());
         }
-        EXPECT_EQ(folder.Calls(), 1);
+        // A refused lock is looked for once more, as a leftover in the way; none is there.
+        EXPECT_EQ(folder.Calls(), error == ERROR_ACCESS_DENIED ? 2 : 1);
         EXPECT_EQ(folder.Paused(), 0u);
         EXPECT_EQ(folder.Files(), StartingFolder()) << Describe(folder.Files());
     }

@@ -106,6 +106,8 @@ std::optional<FileResult> MemoryFolder::Faulted(bool isLook) {
 void MemoryFolder::Touch(const std::string& path) {
     const std::string folder = FolderOf(Upper(path));
     if (folder != Upper(Folder)) return;
+    // A lock file left behind is taken over before any lock is held; it is no copy.
+    if (Upper(path) == Upper(std::string(Folder) + "\\" + FolderLockName)) return;
     for (const auto& [handle, lock] : locks_)
         if (FolderOf(lock) == folder) return;
     ++callsWithoutALock_;
@@ -233,6 +235,7 @@ FileResult MemoryFolder::OpenLock(const char* path, UniqueFile& lock) {
     const std::string key = Upper(path);
     for (const auto& [handle, held] : locks_)
         if (held == key) return FileResult::Failed(ERROR_SHARING_VIOLATION);
+    // Deleted on closing, the lock needs a file that may be deleted.
     File* file = Lookup(path);
     if (std::optional<FileResult> blocked = Blocked(file)) return *blocked;
     if (file && (file->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
@@ -240,6 +243,30 @@ FileResult MemoryFolder::OpenLock(const char* path, UniqueFile& lock) {
     if (!file) PutFile(path, "", 0);
     locks_[++lastHandle_] = key;
     lock = Own(reinterpret_cast<HANDLE>(lastHandle_));
+    return FileResult::Done();
+}
+
+FileResult MemoryFolder::CreateMarker(const char* path, UniqueFile&) {
+    Touch(path);
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
+    return FileResult::Failed(ERROR_WRITE_PROTECT);
+}
+
+FileResult MemoryFolder::CreateFolder(const char* path) {
+    Touch(path);
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
+    return FileResult::Failed(ERROR_WRITE_PROTECT);
+}
+
+FileResult MemoryFolder::ReadFileId(const char* path, FileId&) {
+    Touch(path);
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
+    return FileResult::Failed(ERROR_INVALID_FUNCTION);
+}
+
+FileResult MemoryFolder::ResolvePath(const char* path, std::string& resolved) {
+    if (std::optional<FileResult> fault = Faulted()) return *fault;
+    resolved = path;
     return FileResult::Done();
 }
 

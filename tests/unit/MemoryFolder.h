@@ -1,6 +1,6 @@
 // A file system kept in memory, with Windows' rules for the calls a backup
 // run makes (a move never replaces, a read-only file is neither replaced nor
-// deleted, names match without regard to letter case), that can fail any one
+// deleted nor opened as a lock, names match without regard to letter case), that can fail any one
 // call, stop every call from one on (as a killed run or a pulled-out stick
 // would), or throw from one.  Calls are numbered from 1.  A lock is a file
 // that is there while it is held; closing it deletes it, also when the
@@ -44,7 +44,8 @@ public:
 
     void Arm(Fault fault, int call, DWORD error = ERROR_SUCCESS);
     int Calls() const { return calls_; }
-    // Calls on a file of the folder made while no lock of the folder was held, since the last Arm.
+    // Calls on a file of the folder other than its lock file made while no
+    // lock of the folder was held, since the last Arm.
     int CallsWithoutALock() const { return callsWithoutALock_; }
     // The time Pause was asked to wait since the last Arm; `onPause` runs at each pause.
     DWORD Paused() const { return paused_; }
@@ -59,6 +60,13 @@ public:
     FileResult Flush(const char* path) override;
     FileResult Find(const char* pattern, std::vector<FoundFile>& found) override;
     FileResult OpenLock(const char* path, UniqueFile& lock) override;
+    // Paths here are full already, and the folder proves nothing of its
+    // identity: no marker or folder is created, and no file id told, as on
+    // some file servers.
+    FileResult CreateMarker(const char* path, UniqueFile& marker) override;
+    FileResult CreateFolder(const char* path) override;
+    FileResult ReadFileId(const char* path, FileId& id) override;
+    FileResult ResolvePath(const char* path, std::string& resolved) override;
     void Pause(DWORD milliseconds) override;
 
     static const char Folder[];
