@@ -43,6 +43,11 @@ std::string FillTemplate(const char* text, Values... values) {
     return message;
 }
 
+// ShellExecute's failures 2 and 5 are the Win32 errors of the same number; 0 is the lack of memory.
+DWORD ProgramError(INT_PTR result) {
+    return result == 0 ? ERROR_NOT_ENOUGH_MEMORY : static_cast<DWORD>(result);
+}
+
 const char* ProgramFailureText(INT_PTR result) {
     switch (result) {
         case 0: return LoadText(40020, "SM_NORES");
@@ -189,7 +194,8 @@ private:
         INT_PTR result = reinterpret_cast<INT_PTR>(started);
         if (result > 32) return;
         errorFlag_ = true;
-        if (const char* text = ProgramFailureText(result)) Box(text, MB_ICONERROR);
+        if (const char* text = ProgramFailureText(result))
+            Box(WithReason(text, ProgramError(result), path, std::string()).c_str(), MB_ICONERROR);
     }
 
     // A stored first destination that only expanded to nothing is kept as it

@@ -54,8 +54,11 @@ protected:
 TEST_F(BackupFileCalls, TemporaryCopyIsFlushedBeforeTheMoveThatNamesIt) {
     Save();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"CreateFileA " + copies + "\\~qvlock.tmp",
-                                                 "FindFirstFileA ~*",
-                                                 "FindFirstFileA -*.quillvane-tmp",
+                                                 "FindFirstFileA *",
+                                                 "FindNextFileA *",
+                                                 "FindNextFileA *",
+                                                 "FindNextFileA *",
+                                                 "FindClose *",
                                                  "CopyFileExA database -> ~",
                                                  "GetFileAttributesA ~",
                                                  "CreateFileA ~",

@@ -136,7 +136,8 @@ TEST_F(BackupFolderLock, FolderAtTheLockNameFailsTheCopyNamingTheLockAndTouchesN
     MakeDirectory(Lock());
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
-    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), ErrorBoxEvent(LockInTheWayText(Lock())),
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
+                                                  ErrorBoxEvent(WithReason(LockInTheWayText(Lock()), ERROR_ACCESS_DENIED)),
                                                   StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
     FolderContent expected = before;
     expected["~qvlock.tmp"] = "(folder)";
