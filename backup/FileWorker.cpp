@@ -147,7 +147,7 @@ private:
     void ShowProgress() {
         if (!view_.IsOpen() && Elapsed() >= WindowDelayMs)
             view_.Open(destination_.owner, destination_.number, destination_.folder);
-        SkippableFiles& files = work_.Files();
+        const SkippableFiles& files = work_.Files();
         if (view_.IsOpen()) view_.Show(files.Stage(), files.CopiedBytes(), files.BytesToCopy());
     }
 

@@ -81,13 +81,13 @@ FileResult SkippableFiles::MoveEx(const char* from, const char* to, DWORD flags)
 }
 
 bool SkippableFiles::PlacedBeforeTheSkip() {
-    int working = Working;
-    return state_.compare_exchange_strong(working, Placed) || working == Placed;
+    State working = State::Working;
+    return state_.compare_exchange_strong(working, State::Placed) || working == State::Placed;
 }
 
 bool SkippableFiles::Skip() {
-    int working = Working;
-    return state_.compare_exchange_strong(working, Skipped_) || working == Skipped_;
+    State working = State::Working;
+    return state_.compare_exchange_strong(working, State::Skipped) || working == State::Skipped;
 }
 
 // A file that is not there to delete is no failure of the work.

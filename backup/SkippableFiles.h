@@ -39,7 +39,7 @@ public:
 
     // Any thread.  False when the Skip came too late: the copy is in place.
     bool Skip();
-    bool Skipped() const { return state_ == Skipped_; }
+    bool Skipped() const { return state_ == State::Skipped; }
     WorkStage Stage() const { return stage_; }
     ULONGLONG CopiedBytes() const { return copied_; }
     ULONGLONG BytesToCopy() const { return total_; }
@@ -66,7 +66,8 @@ private:
     bool Copied(ULONGLONG done, ULONGLONG total) override;
     FileResult Close(HANDLE handle) override;
 
-    enum State { Working, Skipped_, Placed };
+    // From Working to Skipped (by the UI thread) or to Placed (by the worker), once.
+    enum class State { Working, Skipped, Placed };
 
     bool TakesBackMove(const char* from, const char* to) const;
     bool IsOwnCopy(const char* path) const;
@@ -77,7 +78,7 @@ private:
     FileResult Noted(const char* call, const char* path, FileResult result);
 
     FileSystem& files_;
-    std::atomic<int> state_{Working};
+    std::atomic<State> state_{State::Working};
     std::atomic<WorkStage> stage_{WorkStage::Opening};
     std::atomic<ULONGLONG> copied_{0};
     std::atomic<ULONGLONG> total_{0};

@@ -50,24 +50,12 @@ FolderContent GenerationsIn(const FolderContent& folder) {
     return generations;
 }
 
-class BackupFaultTable : public BackupFixture, public ::testing::WithParamInterface<FaultSetup> {
+class BackupFaultTable : public BackupWithFaults, public ::testing::WithParamInterface<FaultSetup> {
 protected:
     void SetUp() override {
         BackupFixture::SetUp();
-        const FaultSetup& s = GetParam();
-        Store("Quillvane.KeepXBackups", std::to_string(s.keepCount));
-        for (int d = 0; d < s.destinations; ++d) StoreDestination(d + 1, Destination(d));
-        ASSERT_NO_FATAL_FAILURE(Start());
-        faults = std::make_unique<FileSystemFaults>(loader.Module());
+        ASSERT_NO_FATAL_FAILURE(StartWithFaults(GetParam().keepCount, GetParam().destinations));
     }
-
-    void TearDown() override {
-        faults.reset();
-        BackupFixture::TearDown();
-    }
-
-    std::string Destination(int d) const { return InTestDir("Backups" + std::to_string(d + 1)); }
-    std::string Copies(int d) const { return Destination(d) + "\\SavedDBs"; }
 
     // Each destination as the setup has it, before any run of this round.
     void Prepare() {
@@ -190,7 +178,6 @@ protected:
         }
     }
 
-    std::unique_ptr<FileSystemFaults> faults;
     // Per destination, the contents it should keep, newest first.
     std::vector<std::vector<std::string>> history;
 };

@@ -74,6 +74,19 @@ void BackupFixture::SaveThreeTimesInto(const std::vector<std::string>& destinati
     }
 }
 
+void BackupWithFaults::StartWithFaults(int keepCount, int destinations) {
+    Store("Quillvane.KeepXBackups", std::to_string(keepCount));
+    for (int d = 0; d < destinations; ++d) StoreDestination(d + 1, Destination(d));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    faults = std::make_unique<FileSystemFaults>(loader.Module());
+}
+
+// The hooks patch the DLL's import table: they go before the DLL does.
+void BackupWithFaults::TearDown() {
+    faults.reset();
+    BackupFixture::TearDown();
+}
+
 void BackupOfThreeGenerations::SetUp() {
     BackupFixture::SetUp();
     Store("Quillvane.KeepXBackups", "3");

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "testhost/FileSystemFaults.h"
 #include "tests/e2e/PluginTest.h"
 #include "tests/oracle/BoxReason.h"
 
@@ -52,6 +54,19 @@ protected:
 private:
     std::vector<std::string> events_;
     std::string startingDirectory_;
+};
+
+// The plug-in started with a keep count and destinations Backups1, Backups2,
+// ..., its file-system imports hooked by FileSystemFaults.
+class BackupWithFaults : public BackupFixture {
+protected:
+    void StartWithFaults(int keepCount, int destinations);
+    void TearDown() override;
+
+    std::string Destination(int d) const { return InTestDir("Backups" + std::to_string(d + 1)); }
+    std::string Copies(int d) const { return Destination(d) + "\\SavedDBs"; }
+
+    std::unique_ptr<FileSystemFaults> faults;
 };
 
 // Keep count 3 and one destination whose folder for the copies holds generations 0 to 2.

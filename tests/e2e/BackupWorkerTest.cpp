@@ -41,23 +41,12 @@ struct Event {
     ~Event() { CloseHandle(handle); }
 };
 
-class BackupOnTheWorker : public BackupFixture {
+class BackupOnTheWorker : public BackupWithFaults {
 protected:
     void SetUp() override {
         BackupFixture::SetUp();
-        Store("Quillvane.KeepXBackups", std::to_string(KeepCount));
-        for (int d = 0; d < 2; ++d) StoreDestination(d + 1, Destination(d));
-        ASSERT_NO_FATAL_FAILURE(Start());
-        faults = std::make_unique<FileSystemFaults>(loader.Module());
+        ASSERT_NO_FATAL_FAILURE(StartWithFaults(KeepCount, 2));
     }
-
-    void TearDown() override {
-        faults.reset();
-        BackupFixture::TearDown();
-    }
-
-    std::string Destination(int d) const { return InTestDir("Backups" + std::to_string(d + 1)); }
-    std::string Copies(int d) const { return Destination(d) + "\\SavedDBs"; }
     std::string GenerationZero(int d) const { return Copies(d) + "\\" + Stem + "0"; }
 
     // Both folders hold generations of ages 1 to 3; the database is of age 0.
@@ -99,8 +88,6 @@ protected:
             if (event == StatusEvent(BackedUpText(d))) return true;
         return false;
     }
-
-    std::unique_ptr<FileSystemFaults> faults;
 };
 
 TEST_F(BackupOnTheWorker, SlowCopyKeepsTheHostAnsweringAndShowsTheDestinationAndHowFarTheCopyIs) {
@@ -222,6 +209,47 @@ TEST_F(BackupOnTheWorker, SkipAtEveryPointOfADestinationsWorkLosesNothingAndTheN
         for (const std::string& problem : next.AfterCompletedRun(ReadFolder(Copies(0)), -1, true))
             ADD_FAILURE() << problem;
     }
+}
+
+// KeePass saves (on lock, say) while the first destination's copy is held
+// and its window is up: the second run starts inside the first one's loop,
+// waits for the folder the first run holds, saying so, and goes on once the
+// first run's work there is done; the first run then ends as it began.  Each
+// folder took both copies in the order the runs made them.
+TEST_F(BackupOnTheWorker, ASaveFromInsideTheLoopWaitsForTheFolderTheFirstRunHoldsAndBothRunsRotate) {
+    Prepare();
+    Event release;
+    faults->HoldCopyPart(1, release.handle);
+    ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+    enum { Holding, Nested, Released, Done } stage = Holding;
+    std::string waiting = BuiltIn(40044);
+    watcher.onTick = [&](HWND window) {
+        if (stage == Holding && faults->Holding()) {
+            stage = Nested;
+            WriteFile(databasePath, CopyOfAge(-1));
+            Save();
+            stage = Done;
+        } else if (stage == Nested && GetDlgItem(window, IDC_PROGRESS_STAGE)) {
+            char text[200] = "";
+            GetDlgItemTextA(window, IDC_PROGRESS_STAGE, text, sizeof text);
+            if (text != waiting) return;
+            stage = Released;
+            SetEvent(release.handle);
+        }
+    };
+    Save();
+    EXPECT_EQ(stage, Done);
+    std::vector<std::string> oneRun = SavesIntoFolders(1, 2);
+    std::vector<std::string> expected{oneRun.front()};
+    expected.insert(expected.end(), oneRun.begin(), oneRun.end());
+    expected.insert(expected.end(), oneRun.begin() + 1, oneRun.end());
+    EXPECT_EQ(Events(), expected);
+    const std::string stem = Stem;
+    EXPECT_EQ(ReadFolder(Copies(0)), (FolderContent{{stem + "0", CopyOfAge(-1)}, {stem + "1", CopyOfAge(0)},
+                                                    {stem + "2", CopyOfAge(1)}}));
+    EXPECT_EQ(ReadFolder(Copies(1)), (FolderContent{{stem + "0", CopyOfAge(-1)}, {stem + "1", CopyOfAge(-1)},
+                                                    {stem + "2", CopyOfAge(1)}}));
+    EXPECT_EQ(host.DisplayedDialogs(), 0);
 }
 
 // KeePass unloads the plug-in (at exit, say) while a skipped worker still

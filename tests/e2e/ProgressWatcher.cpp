@@ -55,9 +55,8 @@ HWND OpenProgressWindow() {
 }
 
 ProgressWatcher::ProgressWatcher(std::function<int()> dialogsShown)
-    : dialogsShown_(std::move(dialogsShown)), started_(GetTickCount()) {
+    : dialogsShown_(std::move(dialogsShown)), timer_(SetTimer(nullptr, 0, TickMs, &OnTimer)), started_(GetTickCount()) {
     watching = this;
-    timer_ = SetTimer(nullptr, 0, TickMs, &OnTimer);
 }
 
 ProgressWatcher::~ProgressWatcher() {
