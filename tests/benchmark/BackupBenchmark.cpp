@@ -20,7 +20,6 @@
 #include "backup/BackupRun.h"
 #include "backup/CopyNames.h"
 #include "backup/FolderLock.h"
-#include "backup/Rotation.h"
 #include "host/HostContext.h"
 #include "settings/SettingsRecord.h"
 #include "testhost/FileSystemFaults.h"
@@ -28,6 +27,7 @@
 #include "testhost/PluginLoader.h"
 #include "testhost/TestHost.h"
 #include "tests/benchmark/Timing.h"
+#include "text/AnsiText.h"
 #include "ui/ProgressWindow.h"
 
 namespace {
@@ -65,7 +65,8 @@ std::string FillFolder(const std::string& destination, const std::string& databa
     CreateDirectoryA(destination.c_str(), nullptr);
     CreateDirectoryA((destination + "\\SavedDBs").c_str(), nullptr);
     std::string base = destination + "\\" + Prefix + "Passwords.kdb-";
-    for (int g = 0; g < KeepCount; ++g) CopyFileA(database.c_str(), (base + std::to_string(g)).c_str(), FALSE);
+    const CopyNames names(base);
+    for (int g = 0; g < KeepCount; ++g) CopyFileA(database.c_str(), names.Generation(g).c_str(), FALSE);
     return base;
 }
 
@@ -75,7 +76,7 @@ std::string FillDestination(TestHost& host, const std::string& root, int number,
     return FillFolder(destination, database);
 }
 
-void List(const std::string& pattern) {
+void ListNames(const std::string& pattern) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -84,19 +85,29 @@ void List(const std::string& pattern) {
     FindClose(search);
 }
 
-// The safe rotation with nothing but the calls the run makes in a full
-// folder, under the run's names: the folder's lock, one listing of the
-// destination's names, the copy under the
-// temporary name, a look at its attributes, its flush, the oldest set aside
-// under the name that carries its number, the others moved up, the copy
-// named generation 0, the set-aside oldest dropped, the lock given back.
+// The folder opened for its identity and closed, as the run does when the
+// list holds more than one destination; what it reads through the handle is
+// the identity's own business, not the rotation's.
+void OpenIdentity(const std::string& folder) {
+    HANDLE handle = CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    CloseHandle(handle);
+}
+
+// The run's own calls in a full folder, made bare under the run's names: the
+// folder's identity, its lock, the one listing of the destination's names,
+// the copy under the temporary name, a look at its attributes, its flush,
+// the oldest set aside right after the last kept generation, the others
+// moved up, the copy named generation 0, the set-aside oldest dropped, the
+// lock given back.
 void BareRotation(const std::string& database, const std::string& base) {
     const CopyNames names(base);
     std::string temporary = names.Temporary(), setAside = names.SetAside(KeepCount - 1);
+    OpenIdentity(DirectoryPart(base.c_str()));
     std::string lockPath = names.InFolder(FolderLockName);
     HANDLE lock = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    List(names.AllNames());
+    ListNames(names.AllNames());
     CopyFileA(database.c_str(), temporary.c_str(), FALSE);
     GetFileAttributesA(temporary.c_str());
     HANDLE copy = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -155,17 +166,16 @@ private:
     TestHost& host_;
 };
 
-// The fewest calls the scheme needs per destination: the folder opened for
-// its identity and closed (which tells it from the other destinations), the
-// folder's lock (open and close), one look for a set-aside copy under the
-// run's own names and one under the former version's (a changed keep count
-// or a former version can leave one that no move runs into; each look is one
-// call when it finds nothing), the copy, one look at its attributes, its
-// flush (open, flush, close), one rename per kept generation (the oldest set
-// aside, the others moved up), the final rename and the delete of the
-// set-aside oldest; one more to clear a read-only attribute.
+// The fewest calls the one way through a folder needs per destination: the
+// folder opened for its identity and closed (which tells it from the other
+// destinations), the folder's lock (open and close), the listing of the
+// destination's names (the first, one more for each generation and for the
+// end, and its close), the copy, one look at its attributes, its flush (open,
+// flush, close), one rename per kept generation (the oldest set aside, the
+// others moved up), the final rename and the delete of the set-aside oldest;
+// one more to clear a read-only attribute.
 int MinimumCalls(bool readOnly) {
-    return 2 + 2 + 2 + 1 + 1 + 3 + KeepCount + 1 + 1 + (readOnly ? 1 : 0);
+    return 2 + 2 + (1 + KeepCount + 1) + 1 + 1 + 3 + KeepCount + 1 + 1 + (readOnly ? 1 : 0);
 }
 
 // Two runs on demand through the real DLL; the second, in the steady state, is counted.

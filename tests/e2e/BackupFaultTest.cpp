@@ -123,6 +123,28 @@ TEST_F(BackupUnderFaults, ParentFolderThatIsARegularFileFailsTheCreationAndOther
     EXPECT_EQ(ReadFolder(copies), Rotated());
 }
 
+// A folder of the user's, with a file in it, where a generation or the
+// temporary copy would be: never taken for a copy, so nothing moves and the
+// box names it.
+TEST_F(BackupUnderFaults, FolderAtACopysNameFailsTheDestinationNamingItAndTouchesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const std::string& name : {std::string(Stem) + "1", std::string(Stem) + "0", std::string(Stem) + "2",
+                                    std::string("Backup_of_Passwords.kdb~")}) {
+        SCOPED_TRACE(name);
+        RemoveTree(copies);
+        WriteGenerations(copies, Stem, 3);
+        DeleteFileA((copies + "\\" + name).c_str());
+        MakeDirectory(copies + "\\" + name);
+        WriteFile(copies + "\\" + name + "\\notes.txt", "the user's own");
+        const FolderContent folder = ReadFolder(copies);
+        ClearEvents();
+        BackUpNow();
+        EXPECT_EQ(Events(), FailedRunOnDemand(copies + "\\" + name));
+        EXPECT_EQ(ReadFolder(copies), folder);
+        EXPECT_EQ(ReadFile(copies + "\\" + name + "\\notes.txt"), "the user's own");
+    }
+}
+
 // What a run of the version before that was stopped half-way may leave: its
 // unfinished copy and the oldest generation it had set aside, under its names.
 class BackupAfterStoppedRun : public BackupUnderFaults {

@@ -69,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}})},
         GoodRunCase{"keep 3: stopped before the set-aside copy was deleted", 3,
                     Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(2), 2}, {Aside(2), 3}}),
-                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}})}));
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}})},
+        GoodRunCase{"keep 4: a gap, a run stopped after the set-aside, keep 4 again", 4,
+                    Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(3), 2}, {Aside(3), 3}, {"Backup_of_Passwords.kdb~~3", 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}})},
+        GoodRunCase{"keep 3 with 3 left alone: a copy set aside from 4 stays after it", 3,
+                    Holding({{Gen(0), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}, {Aside(4), 4}}),
+                    Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}, {Aside(4), 4}})}));
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, GoodRun,
@@ -98,6 +104,70 @@ INSTANTIATE_TEST_SUITE_P(
                     Holding({{Gen(0), New}, {Gen(1), 0}, {Gen(2), 999}, {Gen(1000), 1000}})},
         GoodRunCase{"an empty folder", 5, {}, Holding({{Gen(0), New}})}));
 
+// The copies under their names; the temporary copy is none yet.
+FolderFiles CopiesIn(const MemoryFolder& folder) {
+    FolderFiles copies;
+    for (const auto& [name, content] : folder.Files())
+        if (AgeOf(content) && name != "Backup_of_Passwords.kdb~") copies[name] = content;
+    return copies;
+}
+
+// The run stopped at the first call after which the folder's copies are
+// `wanted`; false when no stop leaves that.
+bool StopWhere(MemoryFolder& folder, int keepCount, int age, const FolderFiles& wanted) {
+    for (int call = 1;; ++call) {
+        MemoryFolder trial = folder;
+        trial.Arm(MemoryFolder::Fault::Stop, call);
+        BackUpInto(trial, keepCount, age);
+        if (CopiesIn(trial) == wanted) {
+            folder = trial;
+            folder.Arm(MemoryFolder::Fault::None, 0);
+            return true;
+        }
+        if (trial.Calls() < call) return false;
+    }
+}
+
+// The run stopped at the last call before its copy is generation 0.
+void StopBeforeNaming(MemoryFolder& folder, int keepCount, int age) {
+    MemoryFolder before = folder;
+    for (int call = 1;; ++call) {
+        MemoryFolder trial = folder;
+        trial.Arm(MemoryFolder::Fault::Stop, call);
+        BackUpInto(trial, keepCount, age);
+        if (trial.Files()[Gen(0)] == CopyOfAge(age)) break;
+        before = trial;
+    }
+    folder = before;
+    folder.Arm(MemoryFolder::Fault::None, 0);
+}
+
+// Keep 5: a run stopped after moving -1 to -2; keep 3: a run stopped just
+// before it names its copy; keep 5: the good run keeps the four newest old
+// copies, as they were before the keep counts changed.
+TEST(KeepCountsChanged, StoppedRunsAtKeepFiveAndThreeLeaveNamesAGoodRunAtFiveReadsInAgeOrder) {
+    MemoryFolder folder;
+    folder.Put(Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(2), 2}, {Gen(3), 3}, {Gen(4), 4}}));
+    ASSERT_TRUE(StopWhere(folder, 5, -1, Holding({{Gen(0), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}, {Aside(4), 4}})));
+    StopBeforeNaming(folder, 3, -2);
+    EXPECT_TRUE(BackUpInto(folder, 5, -3));
+    EXPECT_EQ(CopiesIn(folder), Holding({{Gen(0), -3}, {Gen(1), 0}, {Gen(2), 1}, {Gen(3), 2}, {Gen(4), 3}}))
+        << Describe(folder.Files());
+}
+
+// Keep 4 with a gap, as a run that took the folder for full left it: a copy
+// set aside from 3 after generation 3; keep 3 leaves both alone, and keep 4
+// again drops the older.
+TEST(KeepCountsChanged, ACopySetAsideAfterAGenerationLeftAloneStaysAfterIt) {
+    MemoryFolder folder;
+    folder.Put(Holding({{Gen(0), 0}, {Gen(3), 2}, {Aside(3), 3}}));
+    EXPECT_TRUE(BackUpInto(folder, 3, -1));
+    EXPECT_EQ(CopiesIn(folder), Holding({{Gen(0), -1}, {Gen(1), 0}, {Gen(3), 2}, {Aside(3), 3}}));
+    EXPECT_TRUE(BackUpInto(folder, 4, -2));
+    EXPECT_EQ(CopiesIn(folder), Holding({{Gen(0), -2}, {Gen(1), -1}, {Gen(2), 0}, {Gen(3), 2}}))
+        << Describe(folder.Files());
+}
+
 // Another program (a scanner, a second viewer) holds -1 open without delete sharing.
 TEST(FailingRun, LeavesEveryCopyOfAFolderAStoppedRunLeft) {
     const FolderFiles before = Holding({{Gen(0), 0}, {Gen(1), 1}, {Gen(3), 2}, {Gen(4), 3}, {Former, 4}});
@@ -115,7 +185,7 @@ TEST(FailingRun, LeavesEveryCopyOfAFolderAStoppedRunLeft) {
     }
 }
 
-// The temporary and set-aside names fit wherever the generations the keep count needs fit.
+// The temporary name and the first set-aside name fit wherever the generations the keep count needs fit.
 TEST(CopyNames, TheRunsOwnNamesAreNoLongerThanTheHighestGeneration) {
     const CopyNames names(Base);
     for (int keepCount = 1; keepCount <= 1000; ++keepCount) {
@@ -131,27 +201,33 @@ TEST(CopyNames, NoNameIsTakenForAnother) {
         std::string name;
         CopyNames::Kind kind;
         int number;
+        int rank;
     };
     const std::vector<Reading> readings{
-        {Gen(0), CopyNames::GenerationName, 0},
-        {Gen(12), CopyNames::GenerationName, 12},
-        {"backup_of_passwords.KDB-7", CopyNames::GenerationName, 7},
-        {Stem + "07", CopyNames::OtherName, -1},
-        {Stem + "x", CopyNames::OtherName, -1},
-        {Aside(3), CopyNames::SetAsideName, 3},
-        {"Backup_of_Passwords.kdb~", CopyNames::TemporaryName, -1},
-        {Former, CopyNames::FormerSetAsideName, -1},
-        {Stem + "new.quillvane-tmp", CopyNames::FormerTemporaryName, -1},
-        {"Backup_of_Passwords.kdb", CopyNames::OtherName, -1},
-        {"Backup_of_Passwords.kdb-0-1", CopyNames::OtherName, -1},
-        {"Backup_of_Passwords.kdbx-0", CopyNames::OtherName, -1},
-        {"Backup_of_Passwords.kdb~3~", CopyNames::OtherName, -1},
+        {Gen(0), CopyNames::GenerationName, 0, 0},
+        {Gen(12), CopyNames::GenerationName, 12, 0},
+        {"backup_of_passwords.KDB-7", CopyNames::GenerationName, 7, 0},
+        {Stem + "07", CopyNames::OtherName, -1, 0},
+        {Stem + "x", CopyNames::OtherName, -1, 0},
+        {Aside(3), CopyNames::SetAsideName, 3, 0},
+        {"Backup_of_Passwords.kdb~~3", CopyNames::SetAsideName, 3, 1},
+        {"Backup_of_Passwords.kdb~~~12", CopyNames::SetAsideName, 12, 2},
+        {"Backup_of_Passwords.kdb~", CopyNames::TemporaryName, -1, 0},
+        {"Backup_of_Passwords.kdb~~", CopyNames::OtherName, -1, 0},
+        {Former, CopyNames::FormerSetAsideName, -1, 0},
+        {Stem + "new.quillvane-tmp", CopyNames::FormerTemporaryName, -1, 0},
+        {"Backup_of_Passwords.kdb", CopyNames::OtherName, -1, 0},
+        {"Backup_of_Passwords.kdb-0-1", CopyNames::OtherName, -1, 0},
+        {"Backup_of_Passwords.kdbx-0", CopyNames::OtherName, -1, 0},
+        {"Backup_of_Passwords.kdb~3~", CopyNames::OtherName, -1, 0},
+        {"Backup_of_Passwords.kdb~~3~", CopyNames::OtherName, -1, 0},
     };
     for (const Reading& r : readings) {
         CopyNames::Reading reading = names.Read(r.name);
         EXPECT_EQ(reading.kind, r.kind) << r.name;
         if (r.number >= 0) {
             EXPECT_EQ(reading.number, r.number) << r.name;
+            EXPECT_EQ(reading.rank, r.rank) << r.name;
         }
     }
 }
