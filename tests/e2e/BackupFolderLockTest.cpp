@@ -103,7 +103,9 @@ TEST_F(BackupFolderLock, LockFileLeftBehindIsTakenOverAndGoesWithTheRun) {
 }
 
 // As root, Wine opens a read-only file for writing all the same; Windows
-// refuses it, and the second test makes the open refuse as Windows would.
+// refuses it, and so does Wine for any other user, as whom the ctest entry
+// e2e_tests_unprivileged_lock runs these.  The second test makes the open
+// refuse as Windows would, whoever runs it.
 TEST_F(BackupFolderLock, LockFileLeftBehindReadOnlyHiddenAndSystemIsTakenOverAndGoesWithTheRun) {
     WriteFile(Lock(), "");
     const DWORD leftover = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
