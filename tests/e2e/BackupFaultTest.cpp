@@ -139,7 +139,8 @@ TEST_F(BackupUnderFaults, FolderAtACopysNameFailsTheDestinationNamingItAndTouche
         const FolderContent folder = ReadFolder(copies);
         ClearEvents();
         BackUpNow();
-        EXPECT_EQ(Events(), FailedRunOnDemand(copies + "\\" + name));
+        // What is in the way is the plug-in's own finding: no call failed, so no system reason.
+        EXPECT_EQ(Events(), FailedRunOnDemand(copies + "\\" + name, ERROR_SUCCESS));
         EXPECT_EQ(ReadFolder(copies), folder);
         EXPECT_EQ(ReadFile(copies + "\\" + name + "\\notes.txt"), "the user's own");
     }

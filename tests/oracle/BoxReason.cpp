@@ -12,5 +12,6 @@ std::string SystemText(DWORD error) {
 }
 
 std::string WithReason(const std::string& text, DWORD error, const std::string& file) {
+    if (error == ERROR_SUCCESS) return text;
     return text + "\n\n" + SystemText(error) + (file.empty() ? "" : "\n" + file);
 }
