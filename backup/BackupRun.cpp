@@ -107,7 +107,7 @@ private:
             FolderIdentity folder(WindowsFiles(), destination);
             const Visited* before = BackedUpBefore(folder);
             if (before) {
-                const char* text = LoadText(40040, "SM_BCKSAMEDEST");
+                const char* text = LoadText(40041, "SM_BCKSAMEDEST");
                 ShowStatusText(FillTemplate(text, destinationCounter_, before->number).c_str());
             } else {
                 BackUpTo(destination, destinationCounter_);
@@ -177,8 +177,8 @@ private:
                                    const std::string& directory) {
         std::string named = outcome.failedFile.empty() ? newCopy : outcome.failedFile;
         if (outcome.heldByAnother) named = directory;
-        const char* text = outcome.heldByAnother  ? LoadText(40050, "SM_BCKLOCKED")
-                           : outcome.lockInTheWay ? LoadText(40041, "SM_BCKLOCKFAIL")
+        const char* text = outcome.heldByAnother  ? LoadText(40051, "SM_BCKLOCKED")
+                           : outcome.lockInTheWay ? LoadText(40042, "SM_BCKLOCKFAIL")
                                                   : LoadText(40017, "SM_BCKCPYFAIL");
         return WithReason(FillTemplate(text, named.c_str()), outcome.failure.error, outcome.failure.path, named);
     }

@@ -53,11 +53,11 @@ Placeholders TemplatePlaceholders(UINT number) {
         case 40017: return {'s', 1};
         case 40018: return {'d', 1};
         case 40036: return {'s', 1};
-        case 40040: return {'d', 2};
-        case 40041: return {'s', 1};
-        case 40042: return {'d', 1};
-        case 40048: return {'s', 1};
-        case 40050: return {'s', 1};
+        case 40041: return {'d', 2};
+        case 40042: return {'s', 1};
+        case 40043: return {'d', 1};
+        case 40049: return {'s', 1};
+        case 40051: return {'s', 1};
         default: return {'\0', 0};
     }
 }

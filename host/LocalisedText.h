@@ -1,11 +1,11 @@
-// Numbered texts 40000..40050: from the plug-in language file when it has
+// Numbered texts 40000..40051: from the plug-in language file when it has
 // them, otherwise from the DLL's string table, cached for the process' life.
 #pragma once
 
 #include <windows.h>
 
 constexpr UINT FirstTextNumber = 40000;
-constexpr UINT TextCount = 51;
+constexpr UINT TextCount = 52;
 constexpr size_t TextSlotSize = 201;  // 200 characters and the terminator
 
 // Chooses the language file from the host's language name and records the
@@ -14,7 +14,7 @@ void SelectLanguageFile(const char* languageName);
 
 // The text for a number and its key.  Never null; the pointer stays valid and
 // unchanged while the DLL is loaded.  Template texts (40017, 40018, 40036,
-// 40040, 40041, 40042, 40048, 40050) come from the language file only when
+// 40041, 40042, 40043, 40049, 40051) come from the language file only when
 // they hold the built-in's placeholders.
 const char* LoadText(UINT number, const char* key);
 

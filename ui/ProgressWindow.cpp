@@ -11,11 +11,11 @@ constexpr size_t LineSize = 300;
 
 const char* StageText(WorkStage stage) {
     switch (stage) {
-        case WorkStage::Waiting: return LoadText(40044, "SP_WAITING");
-        case WorkStage::Copying: return LoadText(40045, "SP_COPYING");
-        case WorkStage::Flushing: return LoadText(40046, "SP_FLUSHING");
-        case WorkStage::Moving: return LoadText(40047, "SP_MOVING");
-        default: return LoadText(40043, "SP_OPENING");
+        case WorkStage::Waiting: return LoadText(40045, "SD_WAITING");
+        case WorkStage::Copying: return LoadText(40046, "SD_COPYING");
+        case WorkStage::Flushing: return LoadText(40047, "SD_FLUSHING");
+        case WorkStage::Moving: return LoadText(40048, "SD_MOVING");
+        default: return LoadText(40044, "SD_OPENING");
     }
 }
 
@@ -26,7 +26,7 @@ std::string BytesText(WorkStage stage, ULONGLONG copied, ULONGLONG total) {
     char ofTotal[LineSize];
     char total10[32];
     FormatText(total10, "%I64u", total);
-    FormatText(ofTotal, LoadText(40048, "SP_OFBYTES"), total10);
+    FormatText(ofTotal, LoadText(40049, "SD_OFBYTES"), total10);
     FormatText(figures, "%I64u %s", copied, ofTotal);
     return figures;
 }
@@ -41,10 +41,10 @@ void ProgressWindow::Open(HWND owner, int number, const std::string& folder) {
     owner_ = owner;
     SetWindowTextA(window_, GetHostContext().caption);
     char destination[LineSize];
-    FormatText(destination, LoadText(40042, "SP_DESTNUM"), number);
+    FormatText(destination, LoadText(40043, "SD_DESTNUM"), number);
     SetText(IDC_PROGRESS_DESTINATION, destination);
     SetText(IDC_PROGRESS_FOLDER, folder);
-    SetText(IDCANCEL, LoadText(40049, "SP_SKIP"));
+    SetText(IDCANCEL, LoadText(40050, "SD_SKIP"));
     // Modal as a dialog box is: the owner takes no input until the window goes.
     ownerWasEnabled_ = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled_) EnableWindow(owner, FALSE);

@@ -117,7 +117,7 @@ std::string CopyFailedText(const std::string& newCopy, DWORD error, const std::s
 }
 
 std::string FolderHeldText(const std::string& folder, DWORD error, const std::string& file) {
-    return WithReason(Filled(40050, folder), error, file);
+    return WithReason(Filled(40051, folder), error, file);
 }
 
 std::string BackedUpText(int destination) {
@@ -125,11 +125,11 @@ std::string BackedUpText(int destination) {
 }
 
 std::string SameFolderText(int skipped, int backedUp) {
-    return FilledOnce(Filled(40040, std::to_string(skipped)), std::to_string(backedUp));
+    return FilledOnce(Filled(40041, std::to_string(skipped)), std::to_string(backedUp));
 }
 
 std::string LockInTheWayText(const std::string& lock) {
-    return Filled(40041, lock);
+    return Filled(40042, lock);
 }
 
 std::string CreateQuestionText(const std::string& directory) {

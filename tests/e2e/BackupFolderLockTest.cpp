@@ -45,7 +45,7 @@ TEST_F(BackupFolderLock, WaitForALockHeldAllAlongIsShownAndSkippedWithTheBoxOfAH
     BackUpNow();
     CloseHandle(other);
     ASSERT_FALSE(watcher.Changes().empty()) << "no progress window while the run waited";
-    EXPECT_EQ(watcher.Changes().back().stage, BuiltIn(40044));
+    EXPECT_EQ(watcher.Changes().back().stage, BuiltIn(40045));
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
                                                   ErrorBoxEvent(FolderHeldText(copies, ERROR_CANCELLED)),
                                                   StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
@@ -73,7 +73,7 @@ TEST_F(BackupFolderLock, LockHeldByAnotherProcessForFourSecondsIsWaitedForAndThe
     CloseHandle(held);
     EXPECT_GE(took, 3000u) << "the run did not wait for the other process";
     ASSERT_FALSE(watcher.Changes().empty()) << "no progress window while the run waited";
-    EXPECT_EQ(watcher.Changes().front().stage, BuiltIn(40044));
+    EXPECT_EQ(watcher.Changes().front().stage, BuiltIn(40045));
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
                                                   StatusEvent(BuiltIn(40014))}));
     EXPECT_EQ(ReadFolder(copies), Rotated());

@@ -120,7 +120,7 @@ TEST_F(BackupOnTheWorker, SlowCopyKeepsTheHostAnsweringAndShowsTheDestinationAnd
         EXPECT_GE(shown.dialogsShown, 1) << "the host was not told of a dialog";
         if (!shown.bytes.empty()) bytes.push_back(shown.bytes);
     }
-    EXPECT_EQ(first.stage, BuiltIn(40045));
+    EXPECT_EQ(first.stage, BuiltIn(40046));
     // The figures move: parts of 64 KiB of the whole, in order (a part may pass between two looks).
     std::string ofTotal = " of " + std::to_string(DatabaseSize) + " bytes";
     std::vector<size_t> figures;
@@ -222,7 +222,7 @@ TEST_F(BackupOnTheWorker, ASaveFromInsideTheLoopWaitsForTheFolderTheFirstRunHold
     faults->HoldCopyPart(1, release.handle);
     ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
     enum { Holding, Nested, Released, Done } stage = Holding;
-    std::string waiting = BuiltIn(40044);
+    std::string waiting = BuiltIn(40045);
     watcher.onTick = [&](HWND window) {
         if (stage == Holding && faults->Holding()) {
             stage = Nested;

@@ -46,18 +46,18 @@ char TemplateConversion(UINT number) {
     switch (number) {
         case 40017:
         case 40036:
-        case 40041:
-        case 40048:
-        case 40050: return 's';
+        case 40042:
+        case 40049:
+        case 40051: return 's';
         case 40018:
-        case 40040:
-        case 40042: return 'd';
+        case 40041:
+        case 40043: return 'd';
         default: return '\0';
     }
 }
 
 // Destination numbers: the skipped one's and the earlier one's.
-int PlaceholderCount(UINT number) { return number == 40040 ? 2 : 1; }
+int PlaceholderCount(UINT number) { return number == 40041 ? 2 : 1; }
 
 // The template's plain placeholders, all of the right kind, and otherwise only "%%".
 bool IsUsableTemplate(const std::string& text, char conversion, int count) {
@@ -166,7 +166,7 @@ const BoxKind boxKinds[] = {
     {40024, MB_OK},                      {40025, MB_OK},                    {40035, MB_YESNO | MB_ICONQUESTION},
 };
 const BoxKind templateBoxKinds[] = {{40017, MB_OK | MB_ICONERROR}, {40036, MB_YESNO | MB_ICONQUESTION},
-                                    {40041, MB_OK | MB_ICONERROR}, {40050, MB_OK | MB_ICONERROR}};
+                                    {40042, MB_OK | MB_ICONERROR}, {40051, MB_OK | MB_ICONERROR}};
 const UINT statusNumbers[] = {40013, 40014, 40016, 40019, 40027, 40028, 40037};
 // The keys a store-failure box may name: the menu's switches and what the options dialog's OK writes.
 const char* const storedKeys[] = {"Quillvane.BackupOnSave", "Quillvane.BackupOnOpen", "Quillvane.KeepXBackups",
@@ -282,7 +282,7 @@ bool KnownEvents::IsKnownBoxText(UINT type, const std::string& text) const {
 bool KnownEvents::IsKnownStatus(const std::string& text) const {
     for (UINT number : statusNumbers)
         if (text == texts_.Text(number)) return true;
-    return texts_.FilledGives(40018, text) || texts_.FilledGives(40040, text);
+    return texts_.FilledGives(40018, text) || texts_.FilledGives(40041, text);
 }
 
 bool KnownEvents::IsArgumentError(const std::string& text) const {
