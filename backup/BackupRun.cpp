@@ -11,10 +11,10 @@
 #include "settings/AbsolutePath.h"
 #include "settings/DestinationList.h"
 #include "text/ExpandVariables.h"
+#include "backup/FileWorker.h"
 #include "backup/FolderIdentity.h"
 #include "backup/FolderTree.h"
-#include "backup/NewGeneration.h"
-#include "files/FileSystem.h"
+#include "host/FailureReason.h"
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
 #include "host/ModalBox.h"
@@ -43,6 +43,11 @@ std::string FillTemplate(const char* text, Values... values) {
     return message;
 }
 
+// ShellExecute's failures 2 and 5 are the Win32 errors of the same number; 0 is the lack of memory.
+DWORD ProgramError(INT_PTR result) {
+    return result == 0 ? ERROR_NOT_ENOUGH_MEMORY : static_cast<DWORD>(result);
+}
+
 const char* ProgramFailureText(INT_PTR result) {
     switch (result) {
         case 0: return LoadText(40020, "SM_NORES");
@@ -60,8 +65,12 @@ const char* ProgramFailureText(INT_PTR result) {
 // (a temporary copy, a set-aside generation) is in flight while one is up.
 class BackupRun {
 public:
-    BackupRun(bool showResult, const char* databasePath, const char* prefix)
-        : state_(GetSettings()), showResult_(showResult), databasePath_(databasePath), prefix_(prefix) {}
+    BackupRun(bool showResult, const char* databasePath, const char* prefix, ProgressView& progress)
+        : state_(GetSettings()),
+          showResult_(showResult),
+          databasePath_(databasePath),
+          prefix_(prefix),
+          progress_(progress) {}
 
     void Execute() {
         mainWindow_ = HostMainWindow();
@@ -101,7 +110,7 @@ private:
                 const char* text = LoadText(40041, "SM_BCKSAMEDEST");
                 ShowStatusText(FillTemplate(text, destinationCounter_, before->number).c_str());
             } else {
-                BackUpTo(destination);
+                BackUpTo(destination, destinationCounter_);
                 visited_.push_back({folder, destinationCounter_});
             }
             ++destinationCounter_;
@@ -132,16 +141,17 @@ private:
         return found == visited_.end() ? nullptr : &*found;
     }
 
-    void BackUpTo(const std::string& destination) {
+    void BackUpTo(const std::string& destination, int number) {
         std::string baseName = BaseName(destination, prefix_.c_str(), FileNamePart(databasePath_.c_str()));
         std::string newCopy = baseName + "0";
         std::string directory = DirectoryPart(newCopy.c_str());
         // Asked before the generation begins, and the generation is committed or
         // rolled back, and closed, before the failure box.
         if (IsMissingFolder(directory)) OfferToCreate(directory);
-        std::string failure = CopyDatabase(baseName);
-        if (!failure.empty()) {
-            Box(failure.c_str(), MB_ICONERROR);
+        DestinationOutcome outcome = MakeGenerationOnWorker(
+            {baseName, state_.keepXBackups, databasePath_, number, destination, mainWindow_}, progress_);
+        if (!outcome.backedUp) {
+            Box(FailureText(outcome, newCopy, directory).c_str(), MB_ICONERROR);
             errorFlag_ = true;
             return;
         }
@@ -162,14 +172,15 @@ private:
         if (!CreateFolderTree(WindowsFiles(), directory)) ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
     }
 
-    // The failure box's text, naming the file that failed, or nothing when
-    // the database is generation 0.
-    std::string CopyDatabase(const std::string& baseName) {
-        NewGeneration generation(WindowsFiles(), baseName, state_.keepXBackups);
-        if (generation.Make(databasePath_.c_str())) return std::string();
-        const char* text = generation.LockInTheWay() ? LoadText(40042, "SM_BCKLOCKFAIL")
-                                                     : LoadText(40017, "SM_BCKCPYFAIL");
-        return FillTemplate(text, generation.FailedFile().c_str());
+    // A folder that another run held all the wait is said so, by its name.
+    static std::string FailureText(const DestinationOutcome& outcome, const std::string& newCopy,
+                                   const std::string& directory) {
+        std::string named = outcome.failedFile.empty() ? newCopy : outcome.failedFile;
+        if (outcome.heldByAnother) named = directory;
+        const char* text = outcome.heldByAnother  ? LoadText(40051, "SM_BCKLOCKED")
+                           : outcome.lockInTheWay ? LoadText(40042, "SM_BCKLOCKFAIL")
+                                                  : LoadText(40017, "SM_BCKCPYFAIL");
+        return WithReason(FillTemplate(text, named.c_str()), outcome.failure.error, outcome.failure.path, named);
     }
 
     void StartExternalProgram(const std::string& newCopy) {
@@ -183,7 +194,8 @@ private:
         INT_PTR result = reinterpret_cast<INT_PTR>(started);
         if (result > 32) return;
         errorFlag_ = true;
-        if (const char* text = ProgramFailureText(result)) Box(text, MB_ICONERROR);
+        if (const char* text = ProgramFailureText(result))
+            Box(WithReason(text, ProgramError(result), path, std::string()).c_str(), MB_ICONERROR);
     }
 
     // A stored first destination that only expanded to nothing is kept as it
@@ -215,6 +227,7 @@ private:
     bool showResult_;
     const std::string databasePath_;
     const std::string prefix_;
+    ProgressView& progress_;
     HWND mainWindow_ = nullptr;
     DestinationCursor destinations_;
     std::vector<Visited> visited_;
@@ -224,7 +237,7 @@ private:
 
 }  // namespace
 
-void RunBackup(bool showResult, const char* databasePath, const char* prefix) {
+void RunBackup(bool showResult, const char* databasePath, const char* prefix, ProgressView& progress) {
     if (!databasePath || !*databasePath || !prefix) return;
-    BackupRun(showResult, databasePath, prefix).Execute();
+    BackupRun(showResult, databasePath, prefix, progress).Execute();
 }

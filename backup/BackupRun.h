@@ -1,4 +1,7 @@
 // One backup of the database into every destination.
 #pragma once
 
-void RunBackup(bool showResult, const char* databasePath, const char* prefix);
+#include "backup/ProgressView.h"
+
+// `progress` shows a destination whose file work takes long.
+void RunBackup(bool showResult, const char* databasePath, const char* prefix, ProgressView& progress);

@@ -22,9 +22,10 @@
 extern const char FolderLockName[];
 
 // A lock that another run holds is tried again every few tens of
-// milliseconds, for about three seconds in all.
+// milliseconds, for up to ten minutes: a run works on a thread of its own,
+// and its progress window says that it waits and lets the user skip the wait.
 constexpr DWORD FolderLockPauseMs = 30;
-constexpr int FolderLockTries = 100;
+constexpr int FolderLockTries = 20000;
 
 class FolderLock {
 public:

@@ -78,9 +78,26 @@ struct FoundFile {
     DWORD attributes;  // FILE_ATTRIBUTE_DIRECTORY for a folder
 };
 
+// Hears how far a copy has come, and may stop it.
+class CopyProgress {
+public:
+    // After each part written: true goes on; false stops the copy, which then
+    // fails with ERROR_REQUEST_ABORTED and leaves no part of `to` behind.
+    virtual bool Copied(ULONGLONG done, ULONGLONG total) = 0;
+
+protected:
+    ~CopyProgress() = default;
+};
+
 class FileSystem {
 public:
     virtual FileResult Copy(const char* from, const char* to) = 0;  // replacing `to`
+    // Copy, telling `progress` as it goes, where the file system can; one
+    // that cannot tell copies all the same.
+    virtual FileResult CopyWithProgress(const char* from, const char* to, CopyProgress& progress) {
+        static_cast<void>(progress);
+        return Copy(from, to);
+    }
     virtual FileResult Attributes(const char* path, DWORD& attributes) = 0;
     virtual FileResult SetAttributes(const char* path, DWORD attributes) = 0;
     virtual FileResult Move(const char* from, const char* to) = 0;  // never replacing `to`

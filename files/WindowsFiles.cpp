@@ -53,9 +53,20 @@ bool ReadFileIdInfo(HANDLE file, FileId& id) {
     return true;
 }
 
+DWORD CALLBACK TellProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
+                           HANDLE, HANDLE, LPVOID progress) {
+    bool goOn = static_cast<CopyProgress*>(progress)->Copied(static_cast<ULONGLONG>(done.QuadPart),
+                                                             static_cast<ULONGLONG>(total.QuadPart));
+    return goOn ? PROGRESS_CONTINUE : PROGRESS_CANCEL;
+}
+
 class WindowsFileSystem final : public FileSystem {
 public:
     FileResult Copy(const char* from, const char* to) override { return Outcome(CopyFileA(from, to, FALSE)); }
+
+    FileResult CopyWithProgress(const char* from, const char* to, CopyProgress& progress) override {
+        return Outcome(CopyFileExA(from, to, &TellProgress, &progress, nullptr, 0));
+    }
 
     FileResult Attributes(const char* path, DWORD& attributes) override {
         attributes = GetFileAttributesA(path);

@@ -67,6 +67,9 @@ Placeholders TemplatePlaceholders(UINT number) {
         case 40036: return {'s', 1};
         case 40041: return {'d', 2};
         case 40042: return {'s', 1};
+        case 40043: return {'d', 1};
+        case 40049: return {'s', 1};
+        case 40051: return {'s', 1};
         default: return {'\0', 0};
     }
 }

@@ -1,11 +1,11 @@
-// Numbered texts 40000..40042: from the plug-in language file when it has
+// Numbered texts 40000..40051: from the plug-in language file when it has
 // them, otherwise from the DLL's string table, cached for the process' life.
 #pragma once
 
 #include <windows.h>
 
 constexpr UINT FirstTextNumber = 40000;
-constexpr UINT TextCount = 43;
+constexpr UINT TextCount = 52;
 constexpr size_t TextSlotSize = 201;  // 200 characters and the terminator
 
 // Chooses the language file from the host's language name and records the
@@ -16,8 +16,8 @@ void SelectLanguageFile(const char* languageName);
 
 // The text for a number and its key.  Never null; the pointer stays valid and
 // unchanged while the DLL is loaded.  Template texts (40017, 40018, 40036,
-// 40041, 40042) come from the language file only when they hold the
-// built-in's placeholders.
+// 40041, 40042, 40043, 40049, 40051) come from the language file only when
+// they hold the built-in's placeholders.
 const char* LoadText(UINT number, const char* key);
 
 // The chosen language file's path.

@@ -14,6 +14,7 @@
 #include "settings/SettingsRecord.h"
 #include "settings/Settings.h"
 #include "ui/OptionsDialog.h"
+#include "ui/ProgressWindow.h"
 
 CQuillvaneImpl* thePlugin = nullptr;
 
@@ -50,6 +51,12 @@ HWND OwnerFor(LPARAM first, HWND mainWindow) {
     return window && IsWindow(window) ? window : mainWindow;
 }
 
+// Each run has a window of its own: a run may start inside another's loop.
+void BackUp(bool showResult, const char* databasePath, const char* prefix) {
+    ProgressWindow window;
+    RunBackup(showResult, databasePath, prefix, window);
+}
+
 void ShowAbout(HWND owner) {
     ShowBox(owner, LoadText(40015, "SM_ABOUT"), MB_OK | MB_ICONINFORMATION);
 }
@@ -69,7 +76,7 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
             break;
         case MsgDatabaseSaved:
         case MsgDatabaseSavedAs:
-            if (menuTable[EntryBackupOnSave].state != 0) RunBackup(false, PathArgument(first), state.prefixOnSave);
+            if (menuTable[EntryBackupOnSave].state != 0) BackUp(false, PathArgument(first), state.prefixOnSave);
             break;
         case MsgDatabaseClosed:
             menuTable[EntryBackupNow].flags = MenuGreyed;
@@ -78,7 +85,7 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
             // `first` points at the database's header record, never at its path.
             menuTable[EntryBackupNow].flags = 0;
             std::string path = HostDatabasePath();
-            if (menuTable[EntryBackupOnOpen].state == 1) RunBackup(false, path.c_str(), state.prefixOnOpen);
+            if (menuTable[EntryBackupOnOpen].state == 1) BackUp(false, path.c_str(), state.prefixOnOpen);
             break;
         }
         case MsgInitialise:
@@ -88,7 +95,7 @@ void Dispatch(HWND mainWindow, DWORD code, LPARAM first) {
             TellOfIgnoredCopies(mainWindow);
             break;
         case MsgBackupNow:
-            RunBackup(true, PathArgument(first), state.prefixOnSave);
+            BackUp(true, PathArgument(first), state.prefixOnSave);
             break;
         default:
             break;

@@ -13,8 +13,8 @@
 #include "settings/SettingKeys.h"
 #include "text/AnsiText.h"
 #include "text/ExpandVariables.h"
+#include "ui/OptionsCommands.h"
 #include "ui/OptionsControls.h"
-#include "ui/OptionsDialog.h"
 #include "ui/OptionsStore.h"
 #include "ui/RelativePath.h"
 
@@ -146,7 +146,7 @@ BOOL OnOptionsCommand(HWND dialog, int commandId, int notification) {
             RemoveSelectedRow(dialog);
             break;
         case IDC_OK:
-            StoreOptions(dialog);
+            StoreOptions(dialog, ListedDestinationCount(dialog));
             EndOptionsDialog(dialog, IDC_OK);
             break;
         case IDC_CANCEL:

@@ -39,6 +39,7 @@ void EnableProgramControls(HWND dialog, bool programOn) {
 namespace {
 
 const char EndingProperty[] = "Quillvane.Ending";
+const char ListedRowsProperty[] = "Quillvane.ListedRows";
 
 }  // namespace
 
@@ -53,4 +54,16 @@ bool IsOptionsDialogEnding(HWND dialog) {
 
 void ForgetOptionsDialogEnding(HWND dialog) {
     RemovePropA(dialog, EndingProperty);
+}
+
+void RememberListedDestinationCount(HWND dialog, int rows) {
+    SetPropA(dialog, ListedRowsProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(rows)));
+}
+
+int ListedDestinationCount(HWND dialog) {
+    return static_cast<int>(reinterpret_cast<INT_PTR>(GetPropA(dialog, ListedRowsProperty)));
+}
+
+void ForgetListedDestinationCount(HWND dialog) {
+    RemovePropA(dialog, ListedRowsProperty);
 }

@@ -26,3 +26,10 @@ void EndOptionsDialog(HWND dialog, INT_PTR result);
 bool IsOptionsDialogEnding(HWND dialog);
 // Drops the mark as the dialog window is destroyed.
 void ForgetOptionsDialogEnding(HWND dialog);
+
+// Rows the destination list received as the dialog opened; OK clears the
+// keys of removed rows up to this number and never touches keys above it.
+// Each dialog keeps its own: the host may open another from inside a box.
+void RememberListedDestinationCount(HWND dialog, int rows);
+int ListedDestinationCount(HWND dialog);
+void ForgetListedDestinationCount(HWND dialog);

@@ -12,11 +12,10 @@
 #include "settings/EnforcedKeys.h"
 #include "settings/SettingKeys.h"
 #include "text/FormatText.h"
+#include "ui/OptionsCommands.h"
 #include "ui/OptionsControls.h"
 
 namespace {
-
-const char ListedRowsProperty[] = "Quillvane.ListedRows";
 
 constexpr size_t DialogFailureTextSize = 100;
 
@@ -108,7 +107,7 @@ void FillOptionsDialog(HWND dialog) {
     SettingsRecord& state = GetSettings();
     LocaliseOptionsLabels(dialog);
     ReadEnforcedDestinations(state);
-    SetPropA(dialog, ListedRowsProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(ListDestinations(dialog))));
+    RememberListedDestinationCount(dialog, ListDestinations(dialog));
     ShowSettings(dialog, state);
     ApplyLocks(dialog, state);
     ShowProgramChoice(dialog, state);
@@ -125,10 +124,6 @@ void ReportDialogFailure(HWND parent, DWORD error) {
 }
 
 }  // namespace
-
-int ListedDestinationCount(HWND dialog) {
-    return static_cast<int>(reinterpret_cast<INT_PTR>(GetPropA(dialog, ListedRowsProperty)));
-}
 
 void LocaliseOptionsLabels(HWND dialog) {
     SetWindowTextA(dialog, LoadText(40000, "SD_TITLE"));
@@ -149,7 +144,7 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
                 return TRUE;
             case WM_NCDESTROY:
                 ForgetOptionsDialogEnding(dialog);
-                RemovePropA(dialog, ListedRowsProperty);
+                ForgetListedDestinationCount(dialog);
                 return FALSE;
             default:
                 return FALSE;

@@ -12,7 +12,6 @@
 #include "text/FormatText.h"
 #include "settings/SettingKeys.h"
 #include "ui/OptionsControls.h"
-#include "ui/OptionsDialog.h"
 
 namespace {
 
@@ -43,11 +42,11 @@ void StoreDestination(SettingWriter& config, int number, const char* text) {
 
 // Rows go under keys 1..n; keys of removed rows, up to the rows listed at
 // opening, lose their value; keys above those are never touched.
-void StoreDestinations(HWND dialog, SettingWriter& config) {
+void StoreDestinations(HWND dialog, int listedRows, SettingWriter& config) {
     HWND list = GetDlgItem(dialog, IDC_DESTINATION_LIST);
     int rows = static_cast<int>(std::max<LRESULT>(SendMessageA(list, LB_GETCOUNT, 0, 0), 0));
     for (int row = 0; row < rows; ++row) StoreDestination(config, row + 1, ListRowText(list, row).c_str());
-    for (int number = rows + 1; number <= ListedDestinationCount(dialog); ++number) StoreDestination(config, number, nullptr);
+    for (int number = rows + 1; number <= listedRows; ++number) StoreDestination(config, number, nullptr);
 }
 
 // The unsigned decimal number at the start of the text, after blanks:
@@ -78,9 +77,9 @@ void StoreCheck(HWND dialog, int controlId, SettingWriter& config, const char* k
 }
 
 // Every setting the user may change into `state` and `config`; the first key not kept.
-std::string StoreSettings(HWND dialog, IKpConfigStore* store, SettingsRecord& state) {
+std::string StoreSettings(HWND dialog, int listedRows, IKpConfigStore* store, SettingsRecord& state) {
     SettingWriter config(store);
-    if (state.MayChangeDestinations()) StoreDestinations(dialog, config);
+    if (state.MayChangeDestinations()) StoreDestinations(dialog, listedRows, config);
     if (state.MayChangeKeepCount()) StoreKeepCount(dialog, config, state);
     if (state.MayChangePrefixOnOpen()) StoreText(dialog, IDC_PREFIX_ON_OPEN, config, KeyPrefixOnOpen, state.prefixOnOpen);
     if (state.MayChangePrefixOnSave()) StoreText(dialog, IDC_PREFIX_ON_SAVE, config, KeyPrefixOnSave, state.prefixOnSave);
@@ -93,14 +92,14 @@ std::string StoreSettings(HWND dialog, IKpConfigStore* store, SettingsRecord& st
 
 }  // namespace
 
-void StoreOptions(HWND dialog) {
+void StoreOptions(HWND dialog, int listedRows) {
     std::string failedKey;
     {
         HostRef<IKpConfigStore> config = OpenConfigForWriting();
         // Without a store OK changes nothing, so the settings record never
         // runs ahead of it: the settings go into a scratch record.
         SettingsRecord scratch = GetSettings();
-        failedKey = StoreSettings(dialog, config.Get(), config ? GetSettings() : scratch);
+        failedKey = StoreSettings(dialog, listedRows, config.Get(), config ? GetSettings() : scratch);
     }
     // As the menu's switches do, after the store object is given back.
     if (!failedKey.empty()) ShowStoreFailure(dialog, failedKey.c_str());

@@ -28,6 +28,7 @@
 #include "testhost/TestHost.h"
 #include "tests/benchmark/Timing.h"
 #include "text/AnsiText.h"
+#include "ui/ProgressWindow.h"
 
 namespace {
 
@@ -138,12 +139,13 @@ public:
             for (const std::string& base : bareBases) BareRotation(database, base);
             return Now() - start;
         };
+        ProgressWindow window;
         for (int run = 0; run < runs; ++run) {
             // Every other run the bare rotation goes first, so that neither
             // inherits the other's write-back more often.
             double rotation = run % 2 ? timeBareRotation() : 0;
             double start = Now();
-            RunBackup(false, database.c_str(), GetSettings().prefixOnSave);
+            RunBackup(false, database.c_str(), GetSettings().prefixOnSave, window);
             double backup = Now() - start;
             if (run % 2 == 0) rotation = timeBareRotation();
             start = Now();

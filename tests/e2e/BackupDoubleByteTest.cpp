@@ -109,7 +109,10 @@ TEST_F(BackupRunDoubleByte, ABoxTextCutInsideADoubleByteCharacterEndsAtTheLastWh
     std::vector<std::string> errorTexts;
     for (const BoxRecord& box : Boxes())
         if (box.Icon() == MB_ICONERROR) errorTexts.push_back(box.text);
-    EXPECT_EQ(errorTexts, std::vector<std::string>{before + destination.substr(0, wholePart)});
+    ASSERT_EQ(errorTexts.size(), 1u);
+    // The reason follows the cut text after an empty line.
+    std::string cut = before + destination.substr(0, wholePart) + "\n\n";
+    EXPECT_EQ(errorTexts[0].substr(0, cut.size()), cut);
 }
 
 }  // namespace

@@ -50,24 +50,12 @@ FolderContent GenerationsIn(const FolderContent& folder) {
     return generations;
 }
 
-class BackupFaultTable : public BackupFixture, public ::testing::WithParamInterface<FaultSetup> {
+class BackupFaultTable : public BackupWithFaults, public ::testing::WithParamInterface<FaultSetup> {
 protected:
     void SetUp() override {
         BackupFixture::SetUp();
-        const FaultSetup& s = GetParam();
-        Store("Quillvane.KeepXBackups", std::to_string(s.keepCount));
-        for (int d = 0; d < s.destinations; ++d) StoreDestination(d + 1, Destination(d));
-        ASSERT_NO_FATAL_FAILURE(Start());
-        faults = std::make_unique<FileSystemFaults>(loader.Module());
+        ASSERT_NO_FATAL_FAILURE(StartWithFaults(GetParam().keepCount, GetParam().destinations));
     }
-
-    void TearDown() override {
-        faults.reset();
-        BackupFixture::TearDown();
-    }
-
-    std::string Destination(int d) const { return InTestDir("Backups" + std::to_string(d + 1)); }
-    std::string Copies(int d) const { return Destination(d) + "\\SavedDBs"; }
 
     // Each destination as the setup has it, before any run of this round.
     void Prepare() {
@@ -97,12 +85,15 @@ protected:
         return std::count(Events().begin(), Events().end(), event) == 1;
     }
 
-    // Once, the copy-failed box naming a file of the destination's folder: the one that failed.
+    // Once, the copy-failed box naming a file of the destination's folder (the
+    // one that failed), or the box of a folder another backup held, naming it.
     bool ReportedFailureIn(const std::string& folder) const {
-        std::string box = ErrorBoxEvent(CopyFailedText(folder + "\\"));
+        std::string box = ErrorBoxEvent(CopyFailedText(folder + "\\", ERROR_SUCCESS));
         std::string head = box.substr(0, box.find(folder) + folder.size() + 1);
-        return std::count_if(Events().begin(), Events().end(),
-                             [&](const std::string& event) { return event.rfind(head, 0) == 0; }) == 1;
+        std::string held = ErrorBoxEvent(FolderHeldText(folder, ERROR_SHARING_VIOLATION, folder + "\\~qvlock.tmp"));
+        return std::count_if(Events().begin(), Events().end(), [&](const std::string& event) {
+                   return event.rfind(head, 0) == 0 || event == held;
+               }) == 1;
     }
 
     // The report of the last run, destination by destination: whether each
@@ -187,7 +178,6 @@ protected:
         }
     }
 
-    std::unique_ptr<FileSystemFaults> faults;
     // Per destination, the contents it should keep, newest first.
     std::vector<std::vector<std::string>> history;
 };

@@ -16,9 +16,10 @@ protected:
 
     std::string GenerationZero() const { return copies + "\\" + Stem + "0"; }
 
-    // The box names the file that failed.
-    std::vector<std::string> FailedRunOnDemand(const std::string& failedFile) const {
-        return {StatusEvent(BuiltIn(40016)), ErrorBoxEvent(CopyFailedText(failedFile)),
+    // The box names the file that failed, and why, with the file the reason concerns.
+    std::vector<std::string> FailedRunOnDemand(const std::string& failedFile, DWORD error,
+                                               const std::string& reasonFile = "") const {
+        return {StatusEvent(BuiltIn(40016)), ErrorBoxEvent(CopyFailedText(failedFile, error, reasonFile)),
                 StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))};
     }
 
@@ -34,7 +35,7 @@ TEST_F(BackupUnderFaults, MissingDatabaseFileKeepsEveryGeneration) {
     DeleteFileA(databasePath.c_str());
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
-    EXPECT_EQ(Events(), FailedRunOnDemand(GenerationZero()));
+    EXPECT_EQ(Events(), FailedRunOnDemand(GenerationZero(), ERROR_FILE_NOT_FOUND, databasePath));
     EXPECT_EQ(ReadFolder(copies), before);
 }
 
@@ -60,7 +61,7 @@ TEST_P(BackupWithLockedGeneration, FailedRenameLeavesEveryGenerationAsItWas) {
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
     CloseHandle(holder);
-    EXPECT_EQ(Events(), FailedRunOnDemand(locked));
+    EXPECT_EQ(Events(), FailedRunOnDemand(locked, ERROR_SHARING_VIOLATION));
     EXPECT_EQ(ReadFolder(copies), before);
 }
 
@@ -79,7 +80,8 @@ TEST_F(BackupUnderFaults, DeclinedDirectoryCreationCreatesNothingAndOtherDestina
               (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
                                         BoxEvent(MB_ICONQUESTION, MB_YESNO, IDNO,
                                                  CreateQuestionText(InTestDir("NotYet\\SavedDBs"))),
-                                        ErrorBoxEvent(CopyFailedText(declinedCopy)), StatusEvent(BackedUpText(1)),
+                                        ErrorBoxEvent(CopyFailedText(declinedCopy, ERROR_PATH_NOT_FOUND,
+                                                                            InTestDir("NotYet\\SavedDBs\\~qvlock.tmp"))), StatusEvent(BackedUpText(1)),
                                         StatusEvent(BuiltIn(40013))}));
     EXPECT_FALSE(FileExists(InTestDir("NotYet")));
     EXPECT_EQ(ReadFolder(copies), Rotated());
@@ -97,7 +99,8 @@ TEST_F(BackupUnderFaults, DestinationFolderThatIsARegularFileIsLeftAloneAndOther
                   StatusEvent(BuiltIn(40016)),
                   BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(InTestDir("Plain\\SavedDBs"))),
                   StatusEvent(BuiltIn(40037)),
-                  ErrorBoxEvent(CopyFailedText(InTestDir("Plain\\SavedDBs\\") + Stem + "0")),
+                  ErrorBoxEvent(CopyFailedText(InTestDir("Plain\\SavedDBs\\") + Stem + "0", ERROR_PATH_NOT_FOUND,
+                                               InTestDir("Plain\\SavedDBs\\~qvlock.tmp"))),
                   StatusEvent(BackedUpText(1)), StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
     EXPECT_EQ(ReadFolder(InTestDir("Plain")), (FolderContent{{"SavedDBs", "not a folder"}}));
     EXPECT_EQ(ReadFolder(copies), Rotated());
@@ -113,7 +116,8 @@ TEST_F(BackupUnderFaults, ParentFolderThatIsARegularFileFailsTheCreationAndOther
     EXPECT_EQ(Events(), (std::vector<std::string>{
                             StatusEvent(BuiltIn(40016)),
                             BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(missing)),
-                            StatusEvent(BuiltIn(40037)), ErrorBoxEvent(CopyFailedText(missing + "\\" + Stem + "0")),
+                            StatusEvent(BuiltIn(40037)), ErrorBoxEvent(CopyFailedText(missing + "\\" + Stem + "0", ERROR_PATH_NOT_FOUND,
+                                                                         missing + "\\~qvlock.tmp")),
                             StatusEvent(BackedUpText(1)), StatusEvent(BuiltIn(40013))}));
     EXPECT_EQ(ReadFile(InTestDir("Plain")), "not a folder");
     EXPECT_EQ(ReadFolder(copies), Rotated());
@@ -135,7 +139,8 @@ TEST_F(BackupUnderFaults, FolderAtACopysNameFailsTheDestinationNamingItAndTouche
         const FolderContent folder = ReadFolder(copies);
         ClearEvents();
         BackUpNow();
-        EXPECT_EQ(Events(), FailedRunOnDemand(copies + "\\" + name));
+        // What is in the way is the plug-in's own finding: no call failed, so no system reason.
+        EXPECT_EQ(Events(), FailedRunOnDemand(copies + "\\" + name, ERROR_SUCCESS));
         EXPECT_EQ(ReadFolder(copies), folder);
         EXPECT_EQ(ReadFile(copies + "\\" + name + "\\notes.txt"), "the user's own");
     }
@@ -173,7 +178,7 @@ TEST_F(BackupAfterStoppedRun, FailedRunKeepsTheSetAsideGenerationAndLeavesNoTemp
     DeleteFileA(databasePath.c_str());
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
-    EXPECT_EQ(Events(), FailedRunOnDemand(GenerationZero()));
+    EXPECT_EQ(Events(), FailedRunOnDemand(GenerationZero(), ERROR_FILE_NOT_FOUND, databasePath));
     FolderContent kept = before;
     kept[std::string(Stem) + "old.quillvane-tmp"] = kept[std::string(Stem) + "2"];
     kept.erase(std::string(Stem) + "2");
@@ -222,7 +227,8 @@ TEST_F(BackupWithoutHostObject, NoPathUtilitiesStillCopiesWhereItCanAndReportsEr
     Save();
     EXPECT_EQ(Events(), (std::vector<std::string>{
                             StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
-                            ErrorBoxEvent(CopyFailedText(InTestDir("Missing\\SavedDBs\\") + Stem + "0")),
+                            ErrorBoxEvent(CopyFailedText(InTestDir("Missing\\SavedDBs\\") + Stem + "0", ERROR_PATH_NOT_FOUND,
+                                                         InTestDir("Missing\\SavedDBs\\~qvlock.tmp"))),
                             StatusEvent(BuiltIn(40013))}));
     EXPECT_EQ(ReadFile(GenerationZero()), ReadFile(databasePath));
 }

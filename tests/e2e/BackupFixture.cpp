@@ -74,6 +74,19 @@ void BackupFixture::SaveThreeTimesInto(const std::vector<std::string>& destinati
     }
 }
 
+void BackupWithFaults::StartWithFaults(int keepCount, int destinations) {
+    Store("Quillvane.KeepXBackups", std::to_string(keepCount));
+    for (int d = 0; d < destinations; ++d) StoreDestination(d + 1, Destination(d));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    faults = std::make_unique<FileSystemFaults>(loader.Module());
+}
+
+// The hooks patch the DLL's import table: they go before the DLL does.
+void BackupWithFaults::TearDown() {
+    faults.reset();
+    BackupFixture::TearDown();
+}
+
 void BackupOfThreeGenerations::SetUp() {
     BackupFixture::SetUp();
     Store("Quillvane.KeepXBackups", "3");
@@ -99,8 +112,12 @@ std::string WarningBoxEvent(const std::string& text) {
     return BoxEvent(MB_ICONWARNING, MB_OK, IDOK, text);
 }
 
-std::string CopyFailedText(const std::string& newCopy) {
-    return Filled(40017, newCopy);
+std::string CopyFailedText(const std::string& newCopy, DWORD error, const std::string& file) {
+    return WithReason(Filled(40017, newCopy), error, file);
+}
+
+std::string FolderHeldText(const std::string& folder, DWORD error, const std::string& file) {
+    return WithReason(Filled(40051, folder), error, file);
 }
 
 std::string BackedUpText(int destination) {

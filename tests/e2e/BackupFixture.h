@@ -3,10 +3,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "testhost/FileSystemFaults.h"
 #include "tests/e2e/PluginTest.h"
+#include "tests/oracle/BoxReason.h"
 
 // File name -> content of every file in a folder.
 using FolderContent = std::map<std::string, std::string>;
@@ -53,6 +56,19 @@ private:
     std::string startingDirectory_;
 };
 
+// The plug-in started with a keep count and destinations Backups1, Backups2,
+// ..., its file-system imports hooked by FileSystemFaults.
+class BackupWithFaults : public BackupFixture {
+protected:
+    void StartWithFaults(int keepCount, int destinations);
+    void TearDown() override;
+
+    std::string Destination(int d) const { return InTestDir("Backups" + std::to_string(d + 1)); }
+    std::string Copies(int d) const { return Destination(d) + "\\SavedDBs"; }
+
+    std::unique_ptr<FileSystemFaults> faults;
+};
+
 // Keep count 3 and one destination whose folder for the copies holds generations 0 to 2.
 class BackupOfThreeGenerations : public BackupFixture {
 protected:
@@ -67,8 +83,9 @@ std::string BoxEvent(UINT icon, UINT buttons, int answer, const std::string& tex
 std::string ErrorBoxEvent(const std::string& text);
 std::string WarningBoxEvent(const std::string& text);
 
-// The run's texts with their one value filled in.
-std::string CopyFailedText(const std::string& newCopy);
+// The run's texts with their one value filled in; a failure with its reason.
+std::string CopyFailedText(const std::string& newCopy, DWORD error, const std::string& file = "");
+std::string FolderHeldText(const std::string& folder, DWORD error, const std::string& file = "");
 std::string BackedUpText(int destination);
 // The status text for a destination that is a folder backed up before in the run.
 std::string SameFolderText(int skipped, int backedUp);

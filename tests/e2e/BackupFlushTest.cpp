@@ -59,7 +59,7 @@ TEST_F(BackupFileCalls, TemporaryCopyIsFlushedBeforeTheMoveThatNamesIt) {
                                                  "FindNextFileA *",
                                                  "FindNextFileA *",
                                                  "FindClose *",
-                                                 "CopyFileA database -> ~",
+                                                 "CopyFileExA database -> ~",
                                                  "GetFileAttributesA ~",
                                                  "CreateFileA ~",
                                                  "FlushFileBuffers ~",
@@ -89,7 +89,8 @@ TEST_F(BackupFileCalls, FailedFlushLeavesEveryGenerationAndReportsTheFailedCopy)
     ASSERT_GE(faults->Calls().size(), static_cast<size_t>(flushNumber));
     EXPECT_EQ(faults->Calls()[flushNumber - 1], "FlushFileBuffers");
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
-                                                  ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0")),
+                                                  ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0", ERROR_DISK_FULL,
+                                                                               copies + "\\Backup_of_Passwords.kdb~")),
                                                   StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
     EXPECT_EQ(ReadFolder(copies), before);
 }

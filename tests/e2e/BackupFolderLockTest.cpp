@@ -1,7 +1,8 @@
 // The folder's lock with the real calls: a backup into a folder whose lock
-// another program holds waits for it, and gives up after a few seconds with
-// the copy-failed box naming the lock file and nothing in the folder touched;
-// a lock file left behind is taken over and goes with the run, whatever its
+// another program holds waits for it, longer than the few seconds it once
+// waited, its progress window saying so; skipped during the wait, the box
+// says that another backup uses the folder, and nothing in it is touched.  A
+// lock file left behind is taken over and goes with the run, whatever its
 // attributes, and a folder at the lock's name fails the copy naming the lock.
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include "testhost/FileSystemFaults.h"
 #include "tests/e2e/BackupFixture.h"
 #include "tests/e2e/BuiltInTexts.h"
+#include "tests/e2e/ProgressWatcher.h"
 
 namespace {
 
@@ -34,15 +36,47 @@ protected:
     }
 };
 
-TEST_F(BackupFolderLock, LockHeldAllAlongFailsTheCopyNamingTheLockAndTouchesNothing) {
+TEST_F(BackupFolderLock, WaitForALockHeldAllAlongIsShownAndSkippedWithTheBoxOfAHeldFolderTouchingNothing) {
     ASSERT_NO_FATAL_FAILURE(Start());
     HANDLE other = HoldTheLock();
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+    watcher.onTick = [](HWND window) { PressSkip(window, SkipBy::Button); };
     BackUpNow();
     CloseHandle(other);
-    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), ErrorBoxEvent(CopyFailedText(Lock())),
+    ASSERT_FALSE(watcher.Changes().empty()) << "no progress window while the run waited";
+    EXPECT_EQ(watcher.Changes().back().stage, BuiltIn(40045));
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
+                                                  ErrorBoxEvent(FolderHeldText(copies, ERROR_CANCELLED)),
                                                   StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
     EXPECT_EQ(ReadFolder(copies), before);
+}
+
+// Once the run waited for a few seconds the window said so; the run then rotates.
+TEST_F(BackupFolderLock, LockHeldByAnotherProcessForFourSecondsIsWaitedForAndTheRunRotates) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::string command = "\"" + BesideExecutable("hold_lock.exe") + "\" \"" + Lock() + "\" 4000 QuillvaneTestLockHeld";
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, "QuillvaneTestLockHeld");
+    ASSERT_NE(held, nullptr);
+    PROCESS_INFORMATION holder{};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder));
+    ASSERT_EQ(WaitForSingleObject(held, 30000), WAIT_OBJECT_0) << "the other process never held the lock";
+    ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+    DWORD start = GetTickCount();
+    Save();
+    DWORD took = GetTickCount() - start;
+    WaitForSingleObject(holder.hProcess, 30000);
+    CloseHandle(holder.hThread);
+    CloseHandle(holder.hProcess);
+    CloseHandle(held);
+    EXPECT_GE(took, 3000u) << "the run did not wait for the other process";
+    ASSERT_FALSE(watcher.Changes().empty()) << "no progress window while the run waited";
+    EXPECT_EQ(watcher.Changes().front().stage, BuiltIn(40045));
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
+                                                  StatusEvent(BuiltIn(40014))}));
+    EXPECT_EQ(ReadFolder(copies), Rotated());
 }
 
 TEST_F(BackupFolderLock, RunWaitsForALockReleasedDuringItsWaitAndRotates) {
@@ -104,7 +138,8 @@ TEST_F(BackupFolderLock, FolderAtTheLockNameFailsTheCopyNamingTheLockAndTouchesN
     MakeDirectory(Lock());
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
-    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), ErrorBoxEvent(LockInTheWayText(Lock())),
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
+                                                  ErrorBoxEvent(WithReason(LockInTheWayText(Lock()), ERROR_ACCESS_DENIED)),
                                                   StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
     FolderContent expected = before;
     expected["~qvlock.tmp"] = "(folder)";

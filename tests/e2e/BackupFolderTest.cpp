@@ -138,7 +138,8 @@ TEST_F(BackupSameFolder, TwoMissingFoldersAreTwoFolders) {
     auto declined = [&](const char* folder) {
         std::string copies = InTestDir(folder) + "\\SavedDBs";
         return std::vector<std::string>{BoxEvent(MB_ICONQUESTION, MB_YESNO, IDNO, CreateQuestionText(copies)),
-                                        ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0"))};
+                                        ErrorBoxEvent(CopyFailedText(copies + "\\" + Stem + "0", ERROR_PATH_NOT_FOUND,
+                                                                     copies + "\\~qvlock.tmp"))};
     };
     std::vector<std::string> expected{StatusEvent(BuiltIn(40016))};
     for (const char* folder : {"Missing A", "Missing B"}) {

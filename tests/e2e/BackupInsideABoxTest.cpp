@@ -32,7 +32,8 @@ struct HostActionCase {
     bool nestedRun;
     bool nestedRunShowsResult;
     int copiesInEachFolder;
-    // Boxes and dialogs of the plug-in's that the host was told of.
+    // Boxes and dialogs of the plug-in's that the host was told of, besides
+    // the wait for each destination's file work.
     int dialogsAnnounced;
 };
 
@@ -150,7 +151,8 @@ TEST_P(BackupInsideABox, EveryRunBacksUpEveryDestinationWithTheDatabasesBytes) {
     std::vector<int> depths(shownAtBox_.size(), 2);
     depths[0] = 1;
     EXPECT_EQ(shownAtBox_, depths) << "a box the host was not told of";
-    EXPECT_EQ(host.DialogsAnnounced(), c.dialogsAnnounced);
+    int waits = 3 * (c.nestedRun ? 2 : 1);
+    EXPECT_EQ(host.DialogsAnnounced(), c.dialogsAnnounced + waits);
     EXPECT_EQ(host.DisplayedDialogs(), 0);
 }
 

@@ -70,7 +70,8 @@ TEST_F(BackupRunMounted, FullDiskKeepsEveryGenerationAndLeavesNoTemporaryFile) {
     ASSERT_NO_FATAL_FAILURE(Start({"-quillvane.prfxs:"}));
     BackUpNow();
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
-                                                  ErrorBoxEvent(CopyFailedText(copies + "\\Passwords.kdb-0")),
+                                                  ErrorBoxEvent(CopyFailedText(copies + "\\Passwords.kdb-0", ERROR_DISK_FULL,
+                                                                               copies + "\\Passwords.kdb~")),
                                                   StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
     EXPECT_EQ(Summary(ReadFolder(copies)), before);
     EXPECT_EQ(FreeBytes(copies), freeBefore) << "part of a copy still takes room";

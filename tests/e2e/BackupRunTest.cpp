@@ -91,7 +91,8 @@ TEST_F(BackupRunTest, ThreeDestinationsWithTheSecondFailingReportEachInTurn) {
     BackUpNow();
     EXPECT_EQ(Events(), (std::vector<std::string>{Started(), BackedUp(0), Question(InTestDir("Two\\SavedDBs"), IDYES),
                                                   StatusEvent(BuiltIn(40037)),
-                                                  ErrorBoxEvent(CopyFailedText(SavedCopy(InTestDir("Two")))),
+                                                  ErrorBoxEvent(CopyFailedText(SavedCopy(InTestDir("Two")), ERROR_PATH_NOT_FOUND,
+                                                                               InTestDir("Two\\SavedDBs\\~qvlock.tmp"))),
                                                   BackedUp(2), Failed(), WarningBoxEvent(BuiltIn(40013))}));
     EXPECT_EQ(ReadFile(SavedCopy(InTestDir("One"))), DatabaseBytes);
     EXPECT_EQ(ReadFile(SavedCopy(InTestDir("Three"))), DatabaseBytes);
@@ -106,7 +107,8 @@ TEST_F(BackupRunTest, AnsweringNoFailsThatDestinationAndTheRunGoesOn) {
     boxes->QueueAnswer(IDNO);
     Save();
     EXPECT_EQ(Events(), (std::vector<std::string>{Started(), Question(InTestDir("Declined\\SavedDBs"), IDNO),
-                                                  ErrorBoxEvent(CopyFailedText(SavedCopy(InTestDir("Declined")))),
+                                                  ErrorBoxEvent(CopyFailedText(SavedCopy(InTestDir("Declined")), ERROR_PATH_NOT_FOUND,
+                                                                               InTestDir("Declined\\SavedDBs\\~qvlock.tmp"))),
                                                   BackedUp(1), Failed()}));
     EXPECT_FALSE(FileExists(InTestDir("Declined")));
     EXPECT_EQ(ReadFile(SavedCopy(InTestDir("Second"))), DatabaseBytes);
@@ -135,7 +137,7 @@ TEST_P(BackupReport, EndsWithTheStatusTextAndOnDemandAlsoWithABox) {
         expected.push_back(BackedUp(0));
         expected.push_back(Succeeded());
     } else {
-        expected.push_back(ErrorBoxEvent(CopyFailedText(SavedCopy(TestDir()))));
+        expected.push_back(ErrorBoxEvent(CopyFailedText(SavedCopy(TestDir()), ERROR_FILE_NOT_FOUND, databasePath)));
         expected.push_back(Failed());
     }
     if (GetParam().onDemand) expected.push_back(WarningBoxEvent(BuiltIn(GetParam().databasePresent ? 40014 : 40013)));

@@ -155,7 +155,8 @@ TEST_P(RunAfterStoppedRun, FailedRunLosesNoCopy) {
     ASSERT_NO_FATAL_FAILURE(Start());
     Save();
     EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
-                                                  ErrorBoxEvent(CopyFailedText(copies + "\\" + Generation(0))),
+                                                  ErrorBoxEvent(CopyFailedText(copies + "\\" + Generation(0), ERROR_FILE_NOT_FOUND,
+                                                                               databasePath)),
                                                   StatusEvent(BuiltIn(40013))}));
     for (const std::string& problem : oracle.AfterFaultyRun(ReadFolder(copies), NewCopy - 1, false))
         ADD_FAILURE() << problem;

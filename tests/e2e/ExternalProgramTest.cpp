@@ -71,6 +71,7 @@ struct ResultCase {
     INT_PTR result;
     UINT boxText;  // 0: no box
     bool failed;
+    DWORD reason;  // the error the box gives as its reason
 };
 
 void PrintTo(const ResultCase& c, std::ostream* out) {
@@ -87,7 +88,9 @@ TEST_P(ExternalProgramResult, StartsOncePerCopyWithQuotedPathsAndReportsItsFailu
     for (int destination : {0, 1}) {
         expected.push_back(StatusEvent(BackedUpText(destination)));
         expected.push_back(StatusEvent(BuiltIn(40019)));
-        if (GetParam().boxText) expected.push_back(ErrorBoxEvent(BuiltIn(GetParam().boxText)));
+        if (GetParam().boxText)
+            expected.push_back(ErrorBoxEvent(
+                WithReason(BuiltIn(GetParam().boxText), GetParam().reason, InTestDir("Tools\\after backup.exe"))));
     }
     expected.push_back(StatusEvent(BuiltIn(GetParam().failed ? 40013 : 40014)));
     EXPECT_EQ(Events(), expected);
@@ -105,10 +108,12 @@ TEST_P(ExternalProgramResult, StartsOncePerCopyWithQuotedPathsAndReportsItsFailu
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, ExternalProgramResult,
-                         ::testing::Values(ResultCase{0, 40020, true}, ResultCase{2, 40021, true},
-                                           ResultCase{5, 40022, true}, ResultCase{3, 0, true},
-                                           ResultCase{31, 0, true}, ResultCase{32, 0, true},
-                                           ResultCase{33, 0, false}, ResultCase{42, 0, false}));
+                         ::testing::Values(ResultCase{0, 40020, true, ERROR_NOT_ENOUGH_MEMORY},
+                                           ResultCase{2, 40021, true, ERROR_FILE_NOT_FOUND},
+                                           ResultCase{5, 40022, true, ERROR_ACCESS_DENIED},
+                                           ResultCase{3, 0, true, 0}, ResultCase{31, 0, true, 0},
+                                           ResultCase{32, 0, true, 0}, ResultCase{33, 0, false, 0},
+                                           ResultCase{42, 0, false, 0}));
 
 TEST_F(ExternalProgram, ShowWindowSettingShowsTheProgram) {
     Store("Quillvane.ShowWindow", "True");

@@ -46,9 +46,12 @@ char TemplateConversion(UINT number) {
     switch (number) {
         case 40017:
         case 40036:
-        case 40042: return 's';
+        case 40042:
+        case 40049:
+        case 40051: return 's';
         case 40018:
-        case 40041: return 'd';
+        case 40041:
+        case 40043: return 'd';
         default: return '\0';
     }
 }
@@ -163,7 +166,7 @@ const BoxKind boxKinds[] = {
     {40024, MB_OK},                      {40025, MB_OK},                    {40035, MB_YESNO | MB_ICONQUESTION},
 };
 const BoxKind templateBoxKinds[] = {{40017, MB_OK | MB_ICONERROR}, {40036, MB_YESNO | MB_ICONQUESTION},
-                                    {40042, MB_OK | MB_ICONERROR}};
+                                    {40042, MB_OK | MB_ICONERROR}, {40051, MB_OK | MB_ICONERROR}};
 const UINT statusNumbers[] = {40013, 40014, 40016, 40019, 40027, 40028, 40037};
 // The keys a store-failure box may name: the menu's switches and what the options dialog's OK writes.
 const char* const storedKeys[] = {"Quillvane.BackupOnSave", "Quillvane.BackupOnOpen", "Quillvane.KeepXBackups",
@@ -241,7 +244,29 @@ std::string KnownEvents::Problem(const SweepEvent& event) const {
     return IsKnownBox(event) ? "" : "unknown box " + Describe(event);
 }
 
+// A failure box may end with its reason: an empty line, then one line of the
+// system's description, and perhaps one line naming a file.
+std::vector<std::string> WithoutReason(const std::string& text) {
+    std::vector<std::string> heads;
+    for (size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 1)) {
+        std::string reason = text.substr(at + 2);
+        size_t lineEnd = reason.find('\n');
+        bool oneOrTwoLines = lineEnd == std::string::npos || reason.find('\n', lineEnd + 1) == std::string::npos;
+        if (!reason.empty() && lineEnd != 0 && oneOrTwoLines) heads.push_back(text.substr(0, at));
+    }
+    return heads;
+}
+
 bool KnownEvents::IsKnownBox(const SweepEvent& box) const {
+    if (IsKnownBoxText(box.type, box.text)) return true;
+    if (box.type != (MB_OK | MB_ICONERROR)) return false;
+    for (const std::string& head : WithoutReason(box.text))
+        if (IsKnownBoxText(box.type, head)) return true;
+    return false;
+}
+
+bool KnownEvents::IsKnownBoxText(UINT type, const std::string& text) const {
+    SweepEvent box{SweepEvent::Kind::Box, text, Caption, type};
     for (const BoxKind& kind : boxKinds)
         if (box.type == kind.type && box.text == texts_.Text(kind.number)) return true;
     for (const BoxKind& kind : templateBoxKinds)

@@ -59,6 +59,8 @@ public:
 
 private:
     bool IsKnownBox(const SweepEvent& box) const;
+    // A box of that type and text, its reason left off.
+    bool IsKnownBoxText(UINT type, const std::string& text) const;
     bool IsKnownStatus(const std::string& text) const;
     bool IsArgumentError(const std::string& text) const;
 

@@ -287,15 +287,18 @@ public:
         case_.ChooseMenuEntry(EntryBackupNow);
         Expect(ShownStatus(T(40016)));
         const UINT programFailures[] = {40020, 40021, 40022};
+        const DWORD reasons[] = {ERROR_NOT_ENOUGH_MEMORY, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED};
         for (int n = 0; n < 3; ++n) {
             Expect(ShownStatus(texts_.Filled(40018, std::to_string(n))));
             Expect(ShownStatus(T(40019)));
-            Expect(ShownBox(T(programFailures[n]), MB_OK | MB_ICONERROR));
+            Expect(ShownBox(WithReason(T(programFailures[n]), reasons[n], case_.In("program.exe")), MB_OK | MB_ICONERROR));
         }
         std::string directory = case_.In("AFile\\Sub\\SavedDBs");
         Expect(ShownBox(texts_.Filled(40036, directory), MB_YESNO | MB_ICONQUESTION));
         Expect(ShownStatus(T(40037)));
-        Expect(ShownBox(texts_.Filled(40017, directory + "\\Backup_of_Passwords.kdb-0"), MB_OK | MB_ICONERROR));
+        Expect(ShownBox(WithReason(texts_.Filled(40017, directory + "\\Backup_of_Passwords.kdb-0"),
+                                   ERROR_PATH_NOT_FOUND, directory + "\\~qvlock.tmp"),
+                        MB_OK | MB_ICONERROR));
         Expect(ShownStatus(T(40013)));
         Expect(ShownBox(T(40013), MB_OK | MB_ICONWARNING));
     }

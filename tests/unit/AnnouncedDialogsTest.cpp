@@ -14,6 +14,7 @@
 #include "settings/SettingsRecord.h"
 #include "tests/unit/HostedUnitTest.h"
 #include "ui/OptionsDialog.h"
+#include "ui/ProgressWindow.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ protected:
         HostedUnitTest::TearDown();
     }
 
-    void BackUpNow() { RunBackup(true, database_.c_str(), "Backup_of_"); }
+    void BackUpNow() {
+        ProgressWindow window;
+        RunBackup(true, database_.c_str(), "Backup_of_", window);
+    }
 
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
@@ -74,7 +78,8 @@ TEST_F(AnnouncedDialogsTest, AQuestionBoxThatFailsIsStillAnnouncedAndEnded) {
     BackUpNow();
     ASSERT_FALSE(boxes->Boxes().empty());
     EXPECT_EQ(boxes->Boxes()[0].answer, 0);
-    EXPECT_EQ(host.DialogsAnnounced(), static_cast<int>(boxes->Boxes().size()));
+    // Each box, and the wait for the one destination's file work.
+    EXPECT_EQ(host.DialogsAnnounced(), static_cast<int>(boxes->Boxes().size()) + 1);
     EXPECT_EQ(host.StatusTexts().back(), FinishedWithErrors);
 }
 

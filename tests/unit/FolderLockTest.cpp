@@ -73,15 +73,15 @@ TEST_F(FolderLockRun, RunWaitsForALockHeldByAnotherRunAndGoesOnOnceItIsFree) {
     for (const std::string& problem : oracle.AfterCompletedRun(folder.Files(), NewAge, made)) ADD_FAILURE() << problem;
 }
 
-TEST_F(FolderLockRun, LockHeldAllAlongFailsTheRunNamingTheLockAfterAFewSecondsAndTouchesNothing) {
+TEST_F(FolderLockRun, LockHeldAllAlongFailsTheRunNamingTheLockAfterTenMinutesAndTouchesNothing) {
     HoldTheLock();
     {
         NewGeneration generation(folder, Base, KeepCount);
         EXPECT_FALSE(generation.Make(Database));
         EXPECT_EQ(generation.FailedFile(), LockPath);
     }
-    EXPECT_GE(folder.Paused(), 2000u) << "gave up before a few seconds";
-    EXPECT_LE(folder.Paused(), 5000u) << "waited longer than a few seconds";
+    EXPECT_GE(folder.Paused(), 590000u) << "gave up before ten minutes";
+    EXPECT_LE(folder.Paused(), 610000u) << "waited longer than ten minutes";
     EXPECT_EQ(folder.Files(), WithTheLock(StartingFolder())) << Describe(folder.Files());
 }
 

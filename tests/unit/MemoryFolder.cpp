@@ -235,6 +235,7 @@ FileResult MemoryFolder::OpenLock(const char* path, UniqueFile& lock) {
     const std::string key = Upper(path);
     for (const auto& [handle, held] : locks_)
         if (held == key) return FileResult::Failed(ERROR_SHARING_VIOLATION);
+    // Deleted on closing, the lock needs a file that may be deleted.
     File* file = Lookup(path);
     if (std::optional<FileResult> blocked = Blocked(file)) return *blocked;
     if (file && (file->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))

@@ -1,0 +1,291 @@
+// A destination's file work on the plug-in's worker thread, with calls held
+// as a share that does not answer holds them (the test host's import hooks):
+// the host's main window answers all along, the progress window shows after
+// about a second over the main window, names the destination and moves with
+// the copy; Skip at every call of the work, and in the middle of the copy,
+// by each of its three ways, loses nothing and leaves nothing once the held
+// call returns, and the next run rotates exactly; the DLL unloaded while a
+// skipped worker still waits in a call does not take the process down.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "res/ProgressDialogRes.h"
+#include "testhost/FileSystemFaults.h"
+#include "tests/e2e/BackupFixture.h"
+#include "tests/e2e/BuiltInTexts.h"
+#include "tests/e2e/ProgressWatcher.h"
+#include "tests/oracle/CopyOracle.h"
+
+namespace {
+
+const char Stem[] = "Backup_of_Passwords.kdb-";
+constexpr int KeepCount = 3;
+constexpr DWORD WorkerEndMs = 20000;
+// Five parts of the copy's progress, for the slow copy.
+constexpr size_t DatabaseSize = 300 * 1024;
+
+std::string DatabaseOfAge(int age) {
+    std::string content = CopyOfAge(age) + " ";
+    content.resize(DatabaseSize, '.');
+    return content;
+}
+
+struct Event {
+    HANDLE handle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    ~Event() { CloseHandle(handle); }
+};
+
+class BackupOnTheWorker : public BackupWithFaults {
+protected:
+    void SetUp() override {
+        BackupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartWithFaults(KeepCount, 2));
+    }
+    std::string GenerationZero(int d) const { return Copies(d) + "\\" + Stem + "0"; }
+
+    // Both folders hold generations of ages 1 to 3; the database is of age 0.
+    void Prepare(const std::string& database = CopyOfAge(0)) {
+        for (int d = 0; d < 2; ++d) {
+            RemoveTree(Destination(d));
+            MakeDirectories(Copies(d));
+            for (int g = 0; g < KeepCount; ++g) WriteFile(Copies(d) + "\\" + Stem + std::to_string(g), CopyOfAge(g + 1));
+        }
+        WriteFile(databasePath, database);
+        ClearEvents();
+        faults->ClearCalls();
+    }
+
+    // The numbers (from 1) of the calls the first destination's worker made.
+    std::vector<int> FirstWorkerCalls() const {
+        std::vector<int> numbers;
+        DWORD worker = 0;
+        const std::vector<DWORD>& threads = faults->CallThreads();
+        for (size_t n = 0; n < threads.size(); ++n) {
+            if (threads[n] == GetCurrentThreadId()) continue;
+            if (!worker) worker = threads[n];
+            if (threads[n] == worker) numbers.push_back(static_cast<int>(n + 1));
+        }
+        return numbers;
+    }
+
+    // Lets the held call go and waits for the worker to end.
+    void Release(HANDLE release) {
+        HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, faults->HeldThread());
+        ASSERT_NE(worker, nullptr) << "no worker held";
+        SetEvent(release);
+        EXPECT_EQ(WaitForSingleObject(worker, WorkerEndMs), WAIT_OBJECT_0) << "the worker did not end";
+        CloseHandle(worker);
+    }
+
+    bool ReportedBackedUp(int d) const {
+        for (const std::string& event : Events())
+            if (event == StatusEvent(BackedUpText(d))) return true;
+        return false;
+    }
+};
+
+TEST_F(BackupOnTheWorker, SlowCopyKeepsTheHostAnsweringAndShowsTheDestinationAndHowFarTheCopyIs) {
+    Prepare(DatabaseOfAge(0));
+    HANDLE part = CreateSemaphoreA(nullptr, 0, 1000, nullptr);
+    faults->HoldEveryCopyPart(part);
+    ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+    // Once the window shows, one part of the copy goes on with each tick.
+    watcher.onTick = [part](HWND) { ReleaseSemaphore(part, 1, nullptr); };
+    HostAnswerCheck answers(host.GetMainWindowHandle());
+    Save();
+    answers.Stop();
+    CloseHandle(part);
+
+    EXPECT_GT(answers.Asked(), 20);
+    EXPECT_EQ(answers.Unanswered(), 0);
+    EXPECT_LT(answers.SlowestMs(), 250u) << "the main window did not answer within a quarter of a second, "
+                                         << answers.SlowestAtMs() << " ms into the run";
+    ASSERT_FALSE(watcher.Changes().empty()) << "no progress window";
+    EXPECT_EQ(watcher.WindowsSeen(), 1) << "the second, fast destination showed a window too";
+    const ProgressShown& first = watcher.Changes().front();
+    EXPECT_GE(first.atMs, 900u) << "the window came before about a second";
+    EXPECT_LT(first.atMs, 3000u) << "the window came long after a second";
+    std::vector<std::string> bytes;
+    for (const ProgressShown& shown : watcher.Changes()) {
+        EXPECT_EQ(shown.destination, "Destination #0");
+        EXPECT_EQ(shown.folder, Destination(0));
+        EXPECT_EQ(shown.owner, host.GetMainWindowHandle());
+        EXPECT_FALSE(shown.ownerEnabled) << "the window is not modal";
+        EXPECT_GE(shown.dialogsShown, 1) << "the host was not told of a dialog";
+        if (!shown.bytes.empty()) bytes.push_back(shown.bytes);
+    }
+    EXPECT_EQ(first.stage, BuiltIn(40046));
+    // The figures move: parts of 64 KiB of the whole, in order (a part may pass between two looks).
+    std::string ofTotal = " of " + std::to_string(DatabaseSize) + " bytes";
+    std::vector<size_t> figures;
+    for (const std::string& shown : bytes) {
+        ASSERT_GT(shown.size(), ofTotal.size());
+        EXPECT_EQ(shown.substr(shown.size() - ofTotal.size()), ofTotal) << shown;
+        figures.push_back(std::stoul(shown));
+        EXPECT_TRUE(figures.back() % (64 * 1024) == 0 || figures.back() == DatabaseSize) << shown;
+        if (figures.size() > 1) {
+            EXPECT_GT(figures.back(), figures[figures.size() - 2]) << shown;
+        }
+    }
+    EXPECT_GE(figures.size(), 3u) << "the figures did not move";
+    EXPECT_TRUE(IsWindowEnabled(host.GetMainWindowHandle())) << "the main window stayed disabled";
+    EXPECT_EQ(host.DisplayedDialogs(), 0);
+    EXPECT_EQ(Events(), SavesIntoFolders(1, 2));
+    FolderContent rotated{{std::string(Stem) + "0", DatabaseOfAge(0)},
+                          {std::string(Stem) + "1", CopyOfAge(1)},
+                          {std::string(Stem) + "2", CopyOfAge(2)}};
+    for (int d = 0; d < 2; ++d) EXPECT_EQ(ReadFolder(Copies(d)), rotated) << "destination " << d;
+}
+
+// Each call of the first destination's work held in turn, and the copy held
+// before its first part: Skip (by button, Escape or close box in turn) while
+// it waits.  Before the copy is in place that destination fails with the box
+// of a skipped copy, and once the held call returns its folder is exactly as
+// it was; a Skip after it is too late, and the destination is backed up.  The
+// second destination is backed up either way, and a good run afterwards
+// rotates exactly.
+TEST_F(BackupOnTheWorker, SkipAtEveryPointOfADestinationsWorkLosesNothingAndTheNextRunRotatesExactly) {
+    Prepare();
+    Save();
+    ASSERT_EQ(Events(), SavesIntoFolders(1, 2));
+    std::vector<int> points = FirstWorkerCalls();
+    ASSERT_GE(points.size(), 10u) << "too few calls to hold";
+    // The rename that puts the copy in place as generation 0.
+    int placing = 0;
+    for (int n : points)
+        if (faults->Calls()[n - 1] == "MoveFileExA") placing = n;
+    ASSERT_NE(placing, 0);
+    // 0 stands for the copy's first part.
+    points.push_back(0);
+    const SkipBy ways[] = {SkipBy::Button, SkipBy::Escape, SkipBy::CloseBox};
+    for (size_t p = 0; p < points.size(); ++p) {
+        int call = points[p];
+        SkipBy way = ways[p % 3];
+        SCOPED_TRACE(call ? "held call " + std::to_string(call) + ", " + faults->Calls()[call - 1]
+                          : std::string("held in the copy"));
+        SCOPED_TRACE(SkipByName(way));
+        Prepare();
+        FolderContent before = ReadFolder(Copies(0));
+        CopyOracle oracle(Stem, KeepCount, before);
+        Event release;
+        faults->HoldCall(call ? call : -1, release.handle);
+        faults->HoldCopyPart(call ? -2 : 1, release.handle);
+        ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+        bool pressed = false;
+        watcher.onTick = [&](HWND window) {
+            if (pressed || !faults->Holding()) return;
+            pressed = true;
+            PressSkip(window, way);
+        };
+        Save();
+        ASSERT_TRUE(pressed) << "the window never showed while the call was held";
+        ASSERT_NO_FATAL_FAILURE(Release(release.handle));
+        faults->HoldCall(0, nullptr);
+        faults->HoldCopyPart(0, nullptr);
+
+        FolderContent after = ReadFolder(Copies(0));
+        EXPECT_EQ(ReportedBackedUp(0), call > placing) << "a Skip decides by whether the copy was in place";
+        if (ReportedBackedUp(0)) {
+            EXPECT_EQ(Events(), SavesIntoFolders(1, 2));
+            for (const std::string& problem : oracle.AfterCompletedRun(after, 0, true)) ADD_FAILURE() << problem;
+        } else {
+            EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
+                                                          ErrorBoxEvent(CopyFailedText(GenerationZero(0),
+                                                                                       ERROR_CANCELLED)),
+                                                          StatusEvent(BackedUpText(1)), StatusEvent(BuiltIn(40013))}));
+            EXPECT_EQ(after, before) << Describe(after);
+        }
+        WriteFile(databasePath, CopyOfAge(-1));
+        CopyOracle next(Stem, KeepCount, after);
+        ClearEvents();
+        Save();
+        EXPECT_EQ(Events(), SavesIntoFolders(1, 2));
+        for (const std::string& problem : next.AfterCompletedRun(ReadFolder(Copies(0)), -1, true))
+            ADD_FAILURE() << problem;
+    }
+}
+
+// KeePass saves (on lock, say) while the first destination's copy is held
+// and its window is up: the second run starts inside the first one's loop,
+// waits for the folder the first run holds, saying so, and goes on once the
+// first run's work there is done; the first run then ends as it began.  Each
+// folder took both copies in the order the runs made them.
+TEST_F(BackupOnTheWorker, ASaveFromInsideTheLoopWaitsForTheFolderTheFirstRunHoldsAndBothRunsRotate) {
+    Prepare();
+    Event release;
+    faults->HoldCopyPart(1, release.handle);
+    ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+    enum { Holding, Nested, Released, Done } stage = Holding;
+    std::string waiting = BuiltIn(40045);
+    watcher.onTick = [&](HWND window) {
+        if (stage == Holding && faults->Holding()) {
+            stage = Nested;
+            WriteFile(databasePath, CopyOfAge(-1));
+            Save();
+            stage = Done;
+        } else if (stage == Nested && GetDlgItem(window, IDC_PROGRESS_STAGE)) {
+            char text[200] = "";
+            GetDlgItemTextA(window, IDC_PROGRESS_STAGE, text, sizeof text);
+            if (text != waiting) return;
+            stage = Released;
+            SetEvent(release.handle);
+        }
+    };
+    Save();
+    EXPECT_EQ(stage, Done);
+    std::vector<std::string> oneRun = SavesIntoFolders(1, 2);
+    std::vector<std::string> expected{oneRun.front()};
+    expected.insert(expected.end(), oneRun.begin(), oneRun.end());
+    expected.insert(expected.end(), oneRun.begin() + 1, oneRun.end());
+    EXPECT_EQ(Events(), expected);
+    const std::string stem = Stem;
+    EXPECT_EQ(ReadFolder(Copies(0)), (FolderContent{{stem + "0", CopyOfAge(-1)}, {stem + "1", CopyOfAge(0)},
+                                                    {stem + "2", CopyOfAge(1)}}));
+    EXPECT_EQ(ReadFolder(Copies(1)), (FolderContent{{stem + "0", CopyOfAge(-1)}, {stem + "1", CopyOfAge(-1)},
+                                                    {stem + "2", CopyOfAge(1)}}));
+    EXPECT_EQ(host.DisplayedDialogs(), 0);
+}
+
+// KeePass unloads the plug-in (at exit, say) while a skipped worker still
+// waits in a call: the worker's hold on the DLL keeps its code there until
+// the worker has undone its work, and then the DLL goes.
+TEST_F(BackupOnTheWorker, UnloadingWhileASkippedWorkerWaitsInACallDoesNotCrashAndLosesNothing) {
+    Prepare();
+    FolderContent before = ReadFolder(Copies(0));
+    Event release;
+    // The rename of generation 1, in the middle of the rotation.
+    Save();
+    std::vector<int> calls = FirstWorkerCalls();
+    int held = 0;
+    for (int n : calls)
+        if (faults->Calls()[n - 1] == "MoveFileA" && !held) held = n;
+    ASSERT_NE(held, 0);
+    Prepare();
+    faults->HoldCall(held, release.handle);
+    ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+    watcher.onTick = [&](HWND window) {
+        if (faults->Holding()) PressSkip(window, SkipBy::Button);
+    };
+    Save();
+    ASSERT_TRUE(faults->Holding()) << "the worker is not held";
+    HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, faults->HeldThread());
+    ASSERT_NE(worker, nullptr);
+    HMODULE module = loader.Module();
+    ASSERT_NO_FATAL_FAILURE(StopPlugin());
+    EXPECT_EQ(GetModuleHandleA("Quillvane.dll"), module) << "the DLL went while its worker runs";
+    // The hooks go while the DLL is still there; the held call returns into the DLL's own code.
+    faults.reset();
+    SetEvent(release.handle);
+    ASSERT_EQ(WaitForSingleObject(worker, WorkerEndMs), WAIT_OBJECT_0) << "the worker did not end";
+    CloseHandle(worker);
+    EXPECT_EQ(GetModuleHandleA("Quillvane.dll"), nullptr) << "the worker kept the DLL";
+    EXPECT_EQ(ReadFolder(Copies(0)), before);
+}
+
+}  // namespace
