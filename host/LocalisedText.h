@@ -1,11 +1,11 @@
-// Numbered texts 40000..40051: from the plug-in language file when it has
+// Numbered texts 40000..40054: from the plug-in language file when it has
 // them, otherwise from the DLL's string table, cached for the process' life.
 #pragma once
 
 #include <windows.h>
 
 constexpr UINT FirstTextNumber = 40000;
-constexpr UINT TextCount = 52;
+constexpr UINT TextCount = 55;
 constexpr size_t TextSlotSize = 201;  // 200 characters and the terminator
 
 // Chooses the language file from the host's language name and records the

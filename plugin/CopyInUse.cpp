@@ -6,6 +6,7 @@
 #include "text/AnsiText.h"
 #include "text/FormatText.h"
 #include "host/HostContext.h"
+#include "host/LocalisedText.h"
 #include "host/ModalBox.h"
 
 namespace {
@@ -90,9 +91,7 @@ void ReleaseCopyInUse() {
 void TellOfIgnoredCopies(HWND owner) {
     if (told || !mark || !mark->ignored[0]) return;
     told = true;
-    std::string text = std::string("Quillvane is installed more than once, and KeePass loaded every copy. "
-                                   "Only one is used, so that each save is backed up once.\n\nIn use:\n") +
-                       mark->used + "\n\nIgnored:\n" + mark->ignored +
-                       "\nDelete the copy you do not want to keep and restart KeePass.";
+    std::string text = std::string(LoadText(40052, "SM_TWICE")) + "\n\n" + LoadText(40053, "SM_TWICEUSED") + "\n" +
+                       mark->used + "\n\n" + LoadText(40054, "SM_TWICEIGNORED") + "\n" + mark->ignored;
     ShowBox(owner, text.c_str(), MB_OK | MB_ICONWARNING);
 }

@@ -210,8 +210,8 @@ TEST_F(DllImage, VersionResourceNamesTheCopyrightHolderAndTheLicence) {
         << "the holder is not the author KeePass shows";
 }
 
-TEST_F(DllImage, StringTableHoldsTheFiftyTwoBuiltInTextsInGerman) {
-    ASSERT_EQ(std::size(builtInTexts), 52u);
+TEST_F(DllImage, StringTableHoldsTheFiftyFiveBuiltInTextsInGerman) {
+    ASSERT_EQ(std::size(builtInTexts), 55u);
     for (size_t i = 0; i < std::size(builtInTexts); ++i) {
         const BuiltInText& entry = builtInTexts[i];
         SCOPED_TRACE(entry.number);

@@ -99,7 +99,7 @@ TEST_F(LanguageTemplate, TemplateHoldsEveryKeyedTextOnceAndNoOtherKey) {
         if (*entry.key) expected.insert(entry.key);
     std::vector<std::string> keys = SectionKeys(LanguageFilePath());
     EXPECT_EQ(std::multiset<std::string>(keys.begin(), keys.end()), expected);
-    EXPECT_EQ(keys.size(), 51u);
+    EXPECT_EQ(keys.size(), 54u);
     for (const std::string& key : keys) {
         char value[8] = "";
         GetPrivateProfileStringA("Quillvane", key.c_str(), "", value, sizeof value, LanguageFilePath());
@@ -117,5 +117,5 @@ TEST_F(LanguageTemplate, EveryKeyedTextFromTheTemplateIsTheBuiltInText) {
         EXPECT_EQ(LoadText(entry.number, entry.key), WithLanguageFileLineBreaks(builtIn));
         ++compared;
     }
-    EXPECT_EQ(compared, 51);
+    EXPECT_EQ(compared, 54);
 }
