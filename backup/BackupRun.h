@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One backup of the database into every destination.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The copies of one destination as one list, newest first, read off their
 // names:
 //  - generation n is the n-th;

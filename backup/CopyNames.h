@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The names of one destination's files, all made from its base name (the
 // folder, the prefix, the database's file name and a closing "-"):
 //   generation n      <base>n                      Passwords.kdb-3

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A destination's file work (the folder's lock, the listing, the copy, its
 // flush and the rotation) runs on a worker thread of its own, one destination
 // at a time, while the UI thread waits in a message loop as a modal box does:

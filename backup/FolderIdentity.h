@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Two spellings of one folder, decided so that a mistake can only mean one
 // backup too many, never a folder left out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One run at a time in a folder of copies, from this process or another: a
 // run holds the folder's lock file from its first look into the folder to
 // its last rename or delete.  The file is opened with no sharing and deleted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Creating a missing destination folder with its missing parents.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The new copy's way into generation 0 of one destination.
 //
 // The copy is written under a temporary name beside the generations and

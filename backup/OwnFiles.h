@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // File operations on the plug-in's own files (generations and temporary
 // copies), which a read-only attribute must not jam: an older version copied
 // the database's attribute onto its generations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a run shows while a destination's file work takes long: the window
 // (in the user-interface layer) is handed the figures, the run asks it
 // whether the user chose to skip.  Everything here is the UI thread's.

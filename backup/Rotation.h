@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Making room for the new copy at the head of a destination's list: after
 // the renames, the first keep count - 1 copies of the list are generations
 // 1, 2, ... in the list's order, with no gap, and the copies beyond them are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file system a destination's worker goes through (see FileWorker.h):
 // every call is handed on to the real one, and tells what is being done and
 // how far the copy has come.  Once the destination is skipped, only the calls

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Reads every #include of every layer's sources and fails on one that climbs
 # out of the layers' folders (a ".." step, an absolute or a backslashed path),
 # one the checks cannot read (a computed include), or one that names a folder

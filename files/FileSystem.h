@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file-system calls a backup run makes, behind one thin interface: the
 // plug-in uses Windows' own calls, and a test can run a rotation on a folder
 // kept in memory, failing or stopping any call it likes.  Each call behaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Why something failed, under the text that says what failed: after one empty
 // line the system's own description of the error, in the user's language,
 // and on a line of its own the file it concerns when the text does not name

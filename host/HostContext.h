@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the plug-in knows of the host it runs in: the host's interface, this
 // DLL's module, the caption of its boxes and the host's program folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The binary contract between Quillvane.dll and a KeePass 1.x host.
 //
 // Lifecycle: the host loads the DLL (DllMain stores the module handle), calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host objects the plug-in obtains for one task.  Each returns an empty
 // holder when there is no host API or the host gives no object, so callers
 // test the holder and never touch an object the host did not give.

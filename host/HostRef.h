@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Holds one reference to a host object and gives it back when it goes out of
 // scope, so every path that obtained an object also releases it.
 #pragma once

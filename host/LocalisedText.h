@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Numbered texts 40000..40054: from the plug-in language file when it has
 // them, otherwise from the DLL's string table, cached for the process' life.
 #pragma once

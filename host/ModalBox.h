@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Everything modal the plug-in shows is announced to the host, so that its
 // idle lock waits while the plug-in asks the user something, as it waits for
 // its own dialogs: the lock would close the database and free its strings

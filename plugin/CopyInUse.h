@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // KeePass loads every copy of the DLL it finds (from 1.35 on in its Plugins
 // folder first, then beside KeePass.exe), each as a module of its own that
 // would back up every save again.  The first copy to create its plug-in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu the host shows as the plug-in's submenu.  Its entries 3 and 4 hold
 // the two switches where the host reads them; loading the settings sets them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plug-in object that the host drives, its menu and its message dispatch.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The runtime's default terminate handler prints the exception's demangled
 // name, which links the whole demangler and a printf into the DLL.  Every
 // entry point catches everything, so terminate is only reached when the

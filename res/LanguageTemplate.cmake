@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the translators' language template from the built-in text table:
 #   cmake -DTEXT_TABLE=res/TextTable.inc -DVERSION=1.2.3.4 -DOUTPUT=Quillvane-template.plng -P res/LanguageTemplate.cmake
 # Values are quoted so that leading and trailing blanks survive the INI reader.

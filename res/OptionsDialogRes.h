@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Ids of the options dialog and its controls. */
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Prints the project's figures together (not tests; nothing here passes or fails):
 #  - one backup run of a 5 MB and of a 50 MB database into 3 destinations with
 #    keep count 10 against bare CopyFileA of the same bytes to the same places

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the release Quillvane.dll (-Os, unused sections dropped, stripped,
 # win32 thread model) into build-release/bin.  No tests are built there.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing (scripts/deps.sh), then configures and builds
 # Quillvane.dll, the scripted host and the tests into build/.
 set -euo pipefail

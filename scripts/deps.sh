@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what building and testing need on Debian 12: only what is missing,
 # without questions.  Works as root or, elsewhere, through sudo.
 set -euo pipefail

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-2.0-or-later
 -- A picture alone in its paragraph becomes a figure whose caption, its alt
 -- text, shows below it.  Pandoc's HTML writer makes that figure of an image
 -- titled "fig:"; its GitHub-flavoured reader does not mark them itself.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Photographs the interactive test host with the plug-in's submenu open into
 # docs/host-menu.png (a database open, right after its backup on open) and
 # docs/host-menu-no-database.png, under Xvfb, in the project's Wine prefix.

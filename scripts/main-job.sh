@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The main job: Quillvane.dll inside the scripted test host, on a sample
 # database, with one destination and three generations.  Each save is of a
 # changed database (the host appends a line "save N" to it first), so the

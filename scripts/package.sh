@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes dist/Quillvane-<version>.zip: the release Quillvane.dll, the user
 # guide as written with the pictures it links beside it, the guide as one
 # HTML file made from it with pandoc (its pictures inside), the translators'

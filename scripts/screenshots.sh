@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Photographs the options dialog in the test host under Xvfb into docs/:
 # options-dialog.png with default settings, options-dialog-locked.png with
 # command-line options that fix destinations, keep count, program and Show

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, and runs every test, as many at a time as
 # the machine has cores (QV_TEST_JOBS sets another number).  Each entry that
 # starts Wine has a prefix and an X display of its own (tests/isolated.sh).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Prepares the private Wine prefix in the build folder once (no crash dialog,
 # so a crash fails its test instead of hanging it; Wine's own fonts, so title
 # bars and dialogs draw as on Windows) and a private ja_JP.UTF-8 locale for

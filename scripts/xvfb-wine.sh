@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs a command under a private X server (xvfb-run -a) and waits for the Wine
 # server of the project's prefix to end before that X server goes, so that no
 # Wine process loses its display ("X connection ... broken").  The exit code

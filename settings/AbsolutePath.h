@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Relative destinations and program paths, taken relative to a known folder
 // instead of whatever folder happens to be current.
 #pragma once

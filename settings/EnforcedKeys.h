@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keys an administrator fixes in KeePass.enforced.ini beside KeePass.exe.
 // KeePass reads such a key from that file whatever its other files hold and
 // never writes that file, so a change of the key is reported as stored and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The integer value of a text in base 10: leading white space skipped, an
 // optional sign, then digits up to the first other character; 0 when there
 // are none; saturating at the limits of a 32-bit signed integer.

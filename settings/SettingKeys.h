@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The configuration keys of the plug-in's settings, their defaults and their
 // limits, in one place for the loader, the menu switches and the options dialog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loading the settings from the command line and the host's configuration.
 #pragma once
 

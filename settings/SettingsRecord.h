@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plug-in's settings as loaded from the host's command line and store,
 // one record for every part of the DLL.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Calls an exported function the way a KeePass host does, through a C-convention
 // (__cdecl) pointer, and measures the stack pointer around the call: a __cdecl
 // callee leaves its arguments for the caller to pop, a __stdcall one pops them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Seconds on the performance counter: the clock of the tests' and the
 // benchmarks' time stamps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The test host's settings file.  A key is in one of three states: never
 // stored, stored with no value, or stored with a text (which may be empty).
 // Texts live in section [Settings], quoted so blanks survive; keys with no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Answers every modal dialog that becomes active on this thread while it is
 // installed, so a dialog opened by the plug-in never waits for a person:
 // presses the dialog's default push button (as Enter does), closes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hooks on the file-system functions that one loaded module imports: while
 // installed they log the module's calls in order, with the paths they name,
 // and can make chosen calls fail without doing anything, with a chosen last

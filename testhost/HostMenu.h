@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plug-in's menu table turned into a Win32 menu, as a KeePass 1.x host
 // shows it.  The plug-in changes flags and states in place, so a host builds
 // the entries anew each time the menu holding them is about to open.

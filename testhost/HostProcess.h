@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // QuillvaneHost.exe as a process of its own, whose output is read line by
 // line as it comes, each line stamped with the moment it arrived, so that a
 // test can follow a backup run and end the host outright in the middle of it.

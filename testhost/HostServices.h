@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host objects the test host hands to the plug-in: configuration stores,
 // the command line and the path utilities.  Each counts itself live in a
 // shared counter so tests can check that the plug-in released everything.

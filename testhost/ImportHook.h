@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replaces one imported function of a loaded module by patching its import
 // address table, so a test can answer a Win32 call made by the plug-in.
 #pragma once

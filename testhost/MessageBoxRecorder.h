@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Takes over MessageBoxA as imported by one module, or several (two copies of
 // the plug-in in one host): records every box they show and answers it at
 // once, so no box ever waits for a person.

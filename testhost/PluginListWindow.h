@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host's list of loaded plug-ins, as KeePass shows it: the name, version
 // and author from the DLL's version resource, and buttons that ask the plug-in
 // for its configuration (2) and its information (3), sent with the list's own

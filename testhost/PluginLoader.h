@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loads plug-in DLLs the way a KeePass 1.x host does and drives them: the
 // folders searched, the version gate, the three C-convention exports with a
 // check of the stack around each call, the menus' command ids, messages to

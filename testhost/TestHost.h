@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The project's own KeePass-like host: IKpHostApi with a real (hidden) main
 // window, a record of status texts, a settings file and a command line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The values of the keep-count and show-window options, each with the value
 // it must give and the boxes it must show, in order.  The end-to-end tests
 // check the boxes through the real DLL, the unit tests the values.

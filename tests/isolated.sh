@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs one test entry with a Wine prefix and an X display of its own, so that
 # entries can run at the same time: each has its own temporary folder, drive
 # letters, shares, Wine server, window focus and mouse.  The prefix is a copy

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the release Quillvane.dll with scripts/build-release.sh and lays out
 # a copy of the test programs' folder with it (and its language template) in
 # place of the test build's, so that the end-to-end tests, the scripted host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Searches in 8-bit texts of the system ANSI code page.  The second byte of a
 // double-byte character is never taken for a single-byte character, so a
 // trail byte of 0x5C is not a backslash.

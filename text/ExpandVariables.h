@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Replacing %NAME% references with values from the process environment.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // printf-style formatting into a fixed buffer: always terminated, a longer
 // result is cut after its last whole character.  It uses the system C
 // runtime's formatter, because the C++ runtime's standard snprintf links a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the options dialog's controls do when pressed or changed, OK's store included.
 #pragma once
 

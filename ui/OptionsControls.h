@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading and enabling the options dialog's controls, shared by its opening,
 // its commands and its OK.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The modal options dialog: destinations, keep count, name prefixes and the
 // external program, with what the command line and the administrator fixed
 // shown as fixed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What OK writes: the settings that neither the command line nor the
 // administrator fixed, into the settings record and the host's
 // configuration store, the destinations into the store alone.

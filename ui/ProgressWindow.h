@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window that shows a destination whose file work takes long: which
 // destination, what is being done, how far the copy is, and one button,
 // Skip.  Modal over KeePass's main window while it is open; one object

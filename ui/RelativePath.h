@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Offering %KEEPASSDIR% and %DBDIR% forms for typed paths.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scripted host's events: parsed from command-line words or from a
 // script file with one event a line ("#" starts a comment line).
 #pragma once

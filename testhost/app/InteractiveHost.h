@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // QuillvaneHost.exe --interactive: the test host as a tiny KeePass for a
 // person to try the plug-in in.  Its main window has a File menu (open, save,
 // close, exit), the plug-in's menu under Tools, a status bar that shows every

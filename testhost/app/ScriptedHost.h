@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the plug-in inside the test host through a list of events, printing
 // the menu, every status text, message box and dialog as it happens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // QuillvaneHost.exe: the scripted test host, or with --interactive a window
 // to try the plug-in in.  See the README for its events and options.
 #include <windows.h>

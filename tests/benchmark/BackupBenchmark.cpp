@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Times one backup run into three destinations with keep count 10 against
 // bare CopyFileA of the same bytes to the same places, and against the same
 // safe rotation done with bare calls into folders of the same shape, in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figures of the plug-in DLL itself.  Not a test: it asserts nothing.
 //  - the time from LoadLibrary to the end of the host's initialisation
 //    message, against LoadLibrary of an empty DLL of the same toolchain; the

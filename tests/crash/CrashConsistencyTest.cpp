@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scripted host killed at random moments while it backs a 50 MiB database
 // up into three destinations with keep count 5, each destination judged by
 // the copy oracle: after each kill, as after a stopped run, every copy the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs of two processes in one folder of copies.  Two scripted hosts, each
 // with its own database of the same file name, wait on one event and then
 // save into one folder with keep count 3, round after round for a few

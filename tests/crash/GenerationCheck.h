@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a destination's folder holds after the backup run was killed at an
 // arbitrary moment, and after the next run, read as the copy oracle reads a
 // folder: every file by what it holds, the copies by their ages.  The oracle

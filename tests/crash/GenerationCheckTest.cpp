@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The crash-consistency check on folders made up by hand: the reading of each
 // state a killed run can leave behind, and the oracle's verdict on it and on
 // what the next run makes of it, for sound folders and for each way a run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Backups of a database whose folder and file names hold double-byte
 // characters with 0x5C ('\') as their second byte, under code page 932.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every file-system call of a backup run, failing in turn: a fault-free run
 // logs the run's calls, then each call fails once (and then each call and
 // every one after it, as when a stick is pulled out) with each of three

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Nothing a user already has is lost when a backup fails on the way: after
 // each real fault every generation is still there byte for byte, the error is
 // reported and no temporary file is left beside the generations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real DLL backing up a database of its own test folder, with every
 // status text and message box of a run recorded in the order they happened.
 #pragma once

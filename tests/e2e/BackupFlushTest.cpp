@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The new copy's data is on the disk before the copy is named generation 0:
 // the file-system calls of a run, as the DLL imports them, show the temporary
 // copy flushed before the move that names it, and a flush that fails is a

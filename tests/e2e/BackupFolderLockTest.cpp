@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The folder's lock with the real calls: a backup into a folder whose lock
 // another program holds waits for it, longer than the few seconds it once
 // waited, its progress window saying so; skipped during the wait, the box

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which folder a destination names: one folder under several spellings is
 // backed up once a run, and relative paths resolve against a known folder,
 // never against whatever folder is current when the run starts.

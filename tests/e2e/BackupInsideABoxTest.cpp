@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host acting while a run's create-folder question is up, as KeePass's
 // timers and automation do inside the box's message loop: the idle lock
 // (with "save on lock", a save first; an unlock after it), a back up now,

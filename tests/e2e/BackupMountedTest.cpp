@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Backups onto folders that tests/e2e/mounted-folders.sh prepares on the Unix
 // side (the ctest entry e2e_tests_mounted): a full 1 MB disk, a drive letter
 // mapped to a folder of its own, and one folder reached under a second drive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Read-only files in a backup run: the database itself, and generations that
 // an older version of the plug-in left read-only.  Every save succeeds and
 // leaves exactly the generations, none of them read-only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Backup runs of the real DLL on real files: names, questions, status texts,
 // boxes and reports in the order the user meets them.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Backups onto four separate file systems whose file identities agree, which
 // tests/e2e/separate-file-systems.sh mounts as root (the ctest entry
 // e2e_tests_separate_file_systems): two tmpfs and two ext4 images, which Wine

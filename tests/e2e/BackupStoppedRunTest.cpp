@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The good run after a stopped one (KeePass killed, the power gone, the stick
 // pulled out) keeps the newest copies, and a failing run after one loses
 // none: for every place a run on a full folder can stop at, under this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A destination's file work on the plug-in's worker thread, with calls held
 // as a share that does not answer holds them (the test host's import hooks):
 // the host's main window answers all along, the progress window shows after

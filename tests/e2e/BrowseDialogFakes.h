@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stand-ins for the shell's folder browser and the common file-open dialog as
 // Quillvane.dll imports them: they record what the plug-in asks for and answer
 // as a user would, with a chosen path or a Cancel.

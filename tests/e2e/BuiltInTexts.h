@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in texts as the string table is made from them, for comparing
 // what the DLL shows with the table itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the list of a run ends, seen through the copies made and the keys
 // the plug-in read from the test host's store.
 #include <string>

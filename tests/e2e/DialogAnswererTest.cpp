@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The test host's answer to modal dialogs, on a dialog of the test's own.
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Quillvane.dll as a file: its PE headers, import and export tables, and its
 // version and string-table resources.
 #include <gtest/gtest.h>

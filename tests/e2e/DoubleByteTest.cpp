@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Searches for backslash, '_', '-' and backslash-n under code page 932, where
 // the second byte of a double-byte character may be 0x5C ('\') or 0x5F ('_').
 // These run in the ctest entry that starts Wine with LC_ALL=ja_JP.UTF-8.

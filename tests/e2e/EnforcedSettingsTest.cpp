@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keys an administrator fixed in KeePass.enforced.ini: the test host's store
 // gives them as KeePass does, the menu shows their switches greyed and keeps
 // them, and a backup runs with the fixed values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The external program after each successful copy: ShellExecuteA as the DLL
 // imports it is answered by the test, and one test starts a real program.
 #include <string>

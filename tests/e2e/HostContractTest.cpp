@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the real KeePass 1.x host checks and sends, and what the plug-in must
 // do about it: the version gate, C-convention exports, the windows that own
 // what messages 2 and 3 show, the header record of message 53, and the

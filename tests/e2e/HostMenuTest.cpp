@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plug-in's menu table as the interactive test host shows it: a Win32
 // menu built from the table's flags, states and texts.
 #include <windows.h>

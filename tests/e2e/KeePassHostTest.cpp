@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the test host does what KeePass's own code does around the plug-in,
 // and what the plug-in must not rely on there: the configuration store's
 // whole-file copies, the clean-up after a failed creation, the late prefix

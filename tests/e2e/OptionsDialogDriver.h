@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives the real options dialog from inside its own modal message loop: a
 // hook notices the dialog's WM_INITDIALOG, and a timer on the dialog runs the
 // test's script once the dialog is up.  Controls are read and worked with the

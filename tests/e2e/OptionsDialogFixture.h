@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plug-in loaded in the test host, with its options dialog driven from
 // the test and its browse dialogs answered by the test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Dialog resource 1000 as the DLL carries it: the extended template's header
 // and its twenty controls, byte for byte, in the order of the tab stops.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh test host with the real Quillvane.dll loaded for each test, in a
 // folder of its own that stands for the host's program directory.
 #pragma once

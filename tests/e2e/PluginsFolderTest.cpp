@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // KeePass 1.35 and later load the DLLs of their Plugins folder first, then
 // those beside KeePass.exe, every copy found: the plug-in works from either
 // place, takes %KEEPASSDIR% and its language file from the program folder,

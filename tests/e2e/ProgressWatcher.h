@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Watches, from a timer of the test's own UI thread, the progress window that
 // the plug-in opens inside its message loop: what it shows, when, over which
 // owner; and acts on it, as a user would (Skip, Escape, the close box).  The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // QuillvaneHost.exe, the scripted host of the main job, run as its own process.
 #include <algorithm>
 #include <string>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The interactive host's screenshot mode: it loads the plug-in, opens the
 # plug-in's submenu from its Tools menu, reports it open, and when its input
 # ends closes and releases every host object (exit code 0).

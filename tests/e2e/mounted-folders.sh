@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the backup tests that need folders prepared on the Unix side, which a
 # Windows program under Wine cannot make for itself:
 #   - a full disk: a 1 MB tmpfs, mounted when this runs as root;

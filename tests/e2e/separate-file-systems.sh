@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the backup tests on four separate file systems whose file identities
 # agree: two small tmpfs and two ext4 images, which Wine reports with volume
 # serial number 0 and whose roots (and first folders) have the same inode

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the folder-lock backup tests as a user without root's rights, for whom
 # Wine refuses, as Windows does, to open a read-only file for writing (for
 # root it opens it all the same), so that a read-only lock file left behind

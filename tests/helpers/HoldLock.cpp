@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stands in for another KeePass's run in the lock tests: holds a folder's
 // lock file as a run does (no sharing, deleted when closed), sets the named
 // event once it holds it, and lets go after the time given.

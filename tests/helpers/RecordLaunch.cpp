@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stands in for a user's external program: writes how it was started (its
 // command line, its one argument, the DBDIR and KEEPASSDIR it inherited, and
 // its process id)

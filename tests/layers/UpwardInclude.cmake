@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Compiles, for every layer, one file that includes a header of each layer with
 # that layer's include path: those at or below it must compile, those above
 # must fail because the header is not found (not for any other reason).  Every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Plants each kind of upward reach into a copy of the sources and builds it:
 # an include of a higher layer's header, quoted or in angle brackets, with a
 # ".." step or without one, and a call or a read of a higher layer's symbol

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How a failure box gives its reason, from the rule the user is promised: the
 // box's own text, one empty line, the system's description of the error (as
 // FormatMessage gives it, without its line end), and the file it concerns on

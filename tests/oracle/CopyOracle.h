@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a destination must hold after a backup run, judged only from the ages
 // of the copies it held and the rules a user is promised, never from the
 // steps a run takes:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The release package: scripts/package.sh makes the zip; it must hold exactly
 # Quillvane.dll, UserGuide.md, UserGuide.html, Quillvane-template.plng,
 # BuildInfo.txt, Quillvane-License.txt and the pictures the guide links, each

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The release is reproducible: scripts/package.sh run on two clones of the
 # same sources, in two folders of different length, some seconds apart, the
 # second under another umask, time zone and locale, gives the same bytes:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OptionsScreenshot.exe SETTINGS-FILE [-quillvane.NAME:VALUE ...]
 //
 // Opens the options dialog in the test host and holds it on the screen for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Command lines of every shape: random values for every option of the
 // plug-in in any spelling of its name, options given more than once, junk
 // arguments, and now and then 1,000 "quillvane.dest:" occurrences.  At

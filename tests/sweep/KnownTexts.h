@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the plug-in may show in one case, worked out here on its own: the
 // platform's INI reader gives the language file's raw values, and the rules
 // for texts (200 characters, line breaks, templates) are applied here.

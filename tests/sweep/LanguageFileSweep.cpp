@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Language files of every shape.  Each case writes one, then takes the
 // plug-in along every road that shows a text (menu, About, both switches
 // with a refused store, a run with every kind of report, a run without

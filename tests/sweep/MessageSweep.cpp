@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host messages of every code with null, empty and 10,000-character first
 // parameters: first each code alone, before and after the initialisation
 // message, then random sequences of codes and parameters (menu command ids,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Paths of every shape: the host's executable, its language name, the
 // database and the destinations, each near the 259-character fields, without
 // a backslash, as UNC paths, with trailing backslashes, and with double-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stored settings of every shape: each key of the plug-in never stored, with
 // no value, empty, of 2,047 and more characters, non-numeric, negative, huge,
 // ordinary, or a path; first every key alone in every shape, then random

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One case of the bad-input sweep: a fresh folder that stands for the host's
 // program directory and is the process' current directory, a fresh test host,
 // and the DLL loaded afresh, so every case starts from the DLL's first state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bad-input sweep's own options, after GoogleTest has taken its own:
 //   --seed=N    the sweep's seed (printed; the same seed gives the same cases)
 //   --cases=N   cases a surface

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small deterministic generator (splitmix64) of its own, so the same seed
 // gives the same cases with every standard library, and a case can be made
 // again from its own seed without the cases before it.

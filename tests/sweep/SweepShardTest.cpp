@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shards let several processes share a surface; the sweep must still run
 // each of its cases exactly once, whatever the number of shards.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs a test program under Wine with heap checking on and fails on any heap
 # error: Wine's own reports for a block that is invalid, freed twice, of
 # another heap or corrupted ("err:heap:" and "warn:heap:" lines), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The translators' template, read as the plug-in's language file, gives every
 // keyed text as the built-in table has it.  Texts are cached for the life of
 // the process, so these tests have an executable of their own.

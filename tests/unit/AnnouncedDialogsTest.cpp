@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every box and dialog the plug-in shows is announced to the host with
 // SetDisplayDialog, in pairs, also when the box fails, an exception unwinds
 // through it or the dialog cannot be created; and a run that an exception

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Destination cursors read straight from the settings record and the test
 // host's store, whose read log shows which keys the list asked for.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which destinations are one folder, on a file system made up for each case:
 // spellings that lead to folders, each with the full path the system resolves
 // it to and the identity it tells (or none).  Two spellings are one folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The folder's lock around a destination's run, on a folder in memory: a lock
 // another run holds is waited for a few seconds and then fails the run with
 // nothing touched, a lock file left behind is taken over, and the lock's name

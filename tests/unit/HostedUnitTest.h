@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A test of the plug-in's code linked straight in, against the test host.
 // The settings record and the host context are static: each test starts from
 // their initial values, with this test's host and its own settings file;

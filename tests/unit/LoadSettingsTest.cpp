@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LoadSettings linked straight in, so the settings it puts into the settings
 // record can be read directly.  The record is static: each test starts from
 // its initial values and the switches off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A file system kept in memory, with Windows' rules for the calls a backup
 // run makes (a move never replaces, a read-only file is neither replaced nor
 // deleted nor opened as a lock, names match without regard to letter case), that can fail any one

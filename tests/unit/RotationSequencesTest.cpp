@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every stop and every failure, in any order: the rotation of one destination
 // run on a folder in memory, from every starting folder a stopped run, a
 // failing run, a hand or a changed keep count can leave, through keep counts

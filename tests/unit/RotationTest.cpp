@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rotation of one destination on a folder in memory: the folders that
 // stopped runs, failing calls and changed keep counts leave, each with the
 // folder one good run must make of it.

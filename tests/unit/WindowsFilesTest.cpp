@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Windows' own file system behind the seam, on real files: each call gives
 // its own error whatever the thread's last error says afterwards, a listing
 // shows folders too with their attributes, and a lock is given back when its

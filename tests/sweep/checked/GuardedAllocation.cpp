@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Linked into the checked DLL only: every block its C++ code allocates has
 // guard bytes before and after it, checked when the block is freed, so a
 // write past either end stops the process in the case that made it, instead
