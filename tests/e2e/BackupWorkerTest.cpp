@@ -8,6 +8,7 @@
 // skipped worker still waits in a call does not take the process down.
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,18 +62,21 @@ protected:
         faults->ClearCalls();
     }
 
-    // The numbers (from 1) of the calls the first destination's worker made.
-    std::vector<int> FirstWorkerCalls() const {
+    // The numbers (from 1) of the calls that worker `w` (from 0, in the order
+    // the workers made their first call) made.
+    std::vector<int> WorkerCalls(size_t w) const {
         std::vector<int> numbers;
-        DWORD worker = 0;
+        std::vector<DWORD> workers;
         const std::vector<DWORD>& threads = faults->CallThreads();
         for (size_t n = 0; n < threads.size(); ++n) {
             if (threads[n] == GetCurrentThreadId()) continue;
-            if (!worker) worker = threads[n];
-            if (threads[n] == worker) numbers.push_back(static_cast<int>(n + 1));
+            if (std::find(workers.begin(), workers.end(), threads[n]) == workers.end()) workers.push_back(threads[n]);
+            if (workers.size() > w && threads[n] == workers[w]) numbers.push_back(static_cast<int>(n + 1));
         }
         return numbers;
     }
+    // The first destination's generation.
+    std::vector<int> FirstWorkerCalls() const { return WorkerCalls(0); }
 
     // Lets the held call go and waits for the worker to end.
     void Release(HANDLE release) {
@@ -208,6 +212,111 @@ TEST_F(BackupOnTheWorker, SkipAtEveryPointOfADestinationsWorkLosesNothingAndTheN
         EXPECT_EQ(Events(), SavesIntoFolders(1, 2));
         for (const std::string& problem : next.AfterCompletedRun(ReadFolder(Copies(0)), -1, true))
             ADD_FAILURE() << problem;
+    }
+}
+
+// The second destination's folder is compared with the first's on a worker
+// (their opening for the identity, their long paths, a marker when the two
+// identities agree): each call of that comparison held in turn, the host
+// answers all along, the window shows, and Skip ends that destination as a
+// skipped one, before it asked or wrote anything, and once the held call
+// returns neither folder holds anything new (no marker).
+TEST_F(BackupOnTheWorker, SkipWhileTheFolderIsComparedKeepsTheHostAnsweringAndChangesNoFolder) {
+    Prepare();
+    Save();
+    ASSERT_EQ(Events(), SavesIntoFolders(1, 2));
+    std::vector<int> points = WorkerCalls(1);
+    ASSERT_FALSE(points.empty()) << "the folders were compared on no worker";
+    for (int call : points) {
+        SCOPED_TRACE("held call " + std::to_string(call) + ", " + faults->Calls()[call - 1]);
+        Prepare();
+        FolderContent before = ReadFolder(Copies(1));
+        Event release;
+        faults->HoldCall(call, release.handle);
+        ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+        bool pressed = false;
+        watcher.onTick = [&](HWND window) {
+            if (pressed || !faults->Holding()) return;
+            pressed = true;
+            PressSkip(window, SkipBy::Button);
+        };
+        HostAnswerCheck answers(host.GetMainWindowHandle());
+        Save();
+        answers.Stop();
+        ASSERT_TRUE(pressed) << "the window never showed while the call was held";
+        ASSERT_NO_FATAL_FAILURE(Release(release.handle));
+        faults->HoldCall(0, nullptr);
+
+        EXPECT_EQ(answers.Unanswered(), 0);
+        EXPECT_LT(answers.SlowestMs(), 250u) << "the main window did not answer within a quarter of a second";
+        EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
+                                                      ErrorBoxEvent(CopyFailedText(GenerationZero(1),
+                                                                                   ERROR_CANCELLED)),
+                                                      StatusEvent(BuiltIn(40013))}));
+        EXPECT_EQ(ReadFolder(Copies(1)), before);
+        for (int d = 0; d < 2; ++d)
+            EXPECT_EQ(ListDirectory(Destination(d)), std::vector<std::string>{"SavedDBs"}) << "destination " << d;
+    }
+}
+
+// The second destination's folder is missing and the user says Yes: each
+// call of its creation held in turn (CreateDirectoryA among them) on a
+// worker while the host answers.  Let go from the window, the folder is made
+// and backed up to; skipped, the destination is reported as a skipped one and
+// no copy or lock is made there.
+TEST_F(BackupOnTheWorker, AHeldFolderCreationKeepsTheHostAnsweringAndCanBeSkipped) {
+    Prepare();
+    RemoveTree(Destination(1));
+    Save();
+    std::vector<std::string> question{
+        BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(Copies(1)))};
+    ASSERT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
+                                                  question[0], StatusEvent(BackedUpText(1)),
+                                                  StatusEvent(BuiltIn(40014))}));
+    // Workers: the first generation, the comparison, the creation, the second generation.
+    std::vector<int> points = WorkerCalls(2);
+    ASSERT_FALSE(points.empty()) << "the folder was created on no worker";
+    bool createsFolders = false;
+    for (int call : points) createsFolders = createsFolders || faults->Calls()[call - 1] == "CreateDirectoryA";
+    ASSERT_TRUE(createsFolders);
+    for (bool skip : {false, true}) {
+        for (int call : points) {
+            SCOPED_TRACE("held call " + std::to_string(call) + ", " + faults->Calls()[call - 1]);
+            SCOPED_TRACE(skip ? "skipped" : "let go");
+            Prepare();
+            RemoveTree(Destination(1));
+            Event release;
+            faults->HoldCall(call, release.handle);
+            ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+            bool acted = false;
+            watcher.onTick = [&](HWND window) {
+                if (acted || !faults->Holding()) return;
+                acted = true;
+                if (skip)
+                    PressSkip(window, SkipBy::Button);
+                else
+                    SetEvent(release.handle);
+            };
+            HostAnswerCheck answers(host.GetMainWindowHandle());
+            Save();
+            answers.Stop();
+            ASSERT_TRUE(acted) << "the window never showed while the call was held";
+            if (skip) {
+                ASSERT_NO_FATAL_FAILURE(Release(release.handle));
+            }
+            faults->HoldCall(0, nullptr);
+
+            EXPECT_EQ(answers.Unanswered(), 0);
+            EXPECT_LT(answers.SlowestMs(), 250u) << "the main window did not answer within a quarter of a second";
+            std::string second = skip ? ErrorBoxEvent(CopyFailedText(GenerationZero(1), ERROR_CANCELLED))
+                                      : StatusEvent(BackedUpText(1));
+            EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
+                                                          question[0], second,
+                                                          StatusEvent(BuiltIn(skip ? 40013 : 40014))}));
+            FolderContent made;
+            if (!skip) made[std::string(Stem) + "0"] = CopyOfAge(0);
+            EXPECT_EQ(ReadFolder(Copies(1)), made);
+        }
     }
 }
 
