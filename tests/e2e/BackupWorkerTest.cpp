@@ -8,7 +8,6 @@
 // skipped worker still waits in a call does not take the process down.
 #include <windows.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,21 +61,39 @@ protected:
         faults->ClearCalls();
     }
 
-    // The numbers (from 1) of the calls that worker `w` (from 0, in the order
-    // the workers made their first call) made.
-    std::vector<int> WorkerCalls(size_t w) const {
+    // The numbers (from 1) of the calls the first destination's worker made.
+    std::vector<int> FirstWorkerCalls() const {
         std::vector<int> numbers;
-        std::vector<DWORD> workers;
+        DWORD worker = 0;
         const std::vector<DWORD>& threads = faults->CallThreads();
         for (size_t n = 0; n < threads.size(); ++n) {
             if (threads[n] == GetCurrentThreadId()) continue;
-            if (std::find(workers.begin(), workers.end(), threads[n]) == workers.end()) workers.push_back(threads[n]);
-            if (workers.size() > w && threads[n] == workers[w]) numbers.push_back(static_cast<int>(n + 1));
+            if (!worker) worker = threads[n];
+            if (threads[n] == worker) numbers.push_back(static_cast<int>(n + 1));
         }
         return numbers;
     }
-    // The first destination's generation.
-    std::vector<int> FirstWorkerCalls() const { return WorkerCalls(0); }
+
+    // The first call named `function` on `path`, 0 for none.
+    int FirstCall(const std::string& function, const std::string& path) const {
+        for (size_t n = 0; n < faults->Calls().size(); ++n)
+            if (faults->Calls()[n] == function && !faults->Paths()[n].empty() && faults->Paths()[n][0] == path)
+                return static_cast<int>(n + 1);
+        return 0;
+    }
+
+    // The calls made on the thread that made call `call`, which is to be no
+    // thread of the host's.
+    std::vector<int> CallsOnAWorkerWith(int call) const {
+        std::vector<int> numbers;
+        const std::vector<DWORD>& threads = faults->CallThreads();
+        DWORD thread = threads[call - 1];
+        EXPECT_NE(thread, GetCurrentThreadId()) << faults->Calls()[call - 1] << " ran on the host's UI thread";
+        if (thread == GetCurrentThreadId()) return numbers;
+        for (size_t n = 0; n < threads.size(); ++n)
+            if (threads[n] == thread) numbers.push_back(static_cast<int>(n + 1));
+        return numbers;
+    }
 
     // Lets the held call go and waits for the worker to end.
     void Release(HANDLE release) {
@@ -225,7 +242,10 @@ TEST_F(BackupOnTheWorker, SkipWhileTheFolderIsComparedKeepsTheHostAnsweringAndCh
     Prepare();
     Save();
     ASSERT_EQ(Events(), SavesIntoFolders(1, 2));
-    std::vector<int> points = WorkerCalls(1);
+    // The second destination's folder opened for its identity.
+    int opened = FirstCall("CreateFileA", Destination(1) + "\\");
+    ASSERT_NE(opened, 0);
+    std::vector<int> points = CallsOnAWorkerWith(opened);
     ASSERT_FALSE(points.empty()) << "the folders were compared on no worker";
     for (int call : points) {
         SCOPED_TRACE("held call " + std::to_string(call) + ", " + faults->Calls()[call - 1]);
@@ -273,12 +293,10 @@ TEST_F(BackupOnTheWorker, AHeldFolderCreationKeepsTheHostAnsweringAndCanBeSkippe
     ASSERT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
                                                   question[0], StatusEvent(BackedUpText(1)),
                                                   StatusEvent(BuiltIn(40014))}));
-    // Workers: the first generation, the comparison, the creation, the second generation.
-    std::vector<int> points = WorkerCalls(2);
+    int created = FirstCall("CreateDirectoryA", Copies(1));
+    ASSERT_NE(created, 0);
+    std::vector<int> points = CallsOnAWorkerWith(created);
     ASSERT_FALSE(points.empty()) << "the folder was created on no worker";
-    bool createsFolders = false;
-    for (int call : points) createsFolders = createsFolders || faults->Calls()[call - 1] == "CreateDirectoryA";
-    ASSERT_TRUE(createsFolders);
     for (bool skip : {false, true}) {
         for (int call : points) {
             SCOPED_TRACE("held call " + std::to_string(call) + ", " + faults->Calls()[call - 1]);
