@@ -130,7 +130,8 @@ private:
             work.visited = visited_;
             DestinationOutcome compared = DoOnWorker(work, progress_);
             if (compared.skipped) {
-                ReportFailure(compared, NewCopy(destination), destination);
+                std::string newCopy = NewCopy(destination);
+                ReportFailure(compared, newCopy, DirectoryPart(newCopy.c_str()));
                 visited_.push_back({folder, number});
                 return;
             }

@@ -1,5 +1,7 @@
 #include "backup/FileWorker.h"
 
+#include <utility>
+
 #include "backup/FolderTree.h"
 #include "backup/NewGeneration.h"
 #include "files/FileSystem.h"
@@ -57,15 +59,17 @@ private:
     }
 
     // The first folder visited that is this one; none when a call fails.
+    // The identities go to the outcome first, so that even a comparison
+    // broken off gives every one of them back.
     void CompareFolder() {
-        for (VisitedFolder& visited : work_.visited) {
-            if (visited.folder.IsSameFolder(files_, work_.identity)) {
+        outcome_.identity = std::move(work_.identity);
+        outcome_.visited = std::move(work_.visited);
+        for (VisitedFolder& visited : outcome_.visited) {
+            if (visited.folder.IsSameFolder(files_, outcome_.identity)) {
                 outcome_.sameAs = visited.number;
                 break;
             }
         }
-        outcome_.identity = work_.identity;
-        outcome_.visited = work_.visited;
     }
 
     void CreateFolder() {
