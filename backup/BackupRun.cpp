@@ -14,7 +14,6 @@
 #include "text/ExpandVariables.h"
 #include "backup/FileWorker.h"
 #include "backup/FolderIdentity.h"
-#include "backup/FolderTree.h"
 #include "host/FailureReason.h"
 #include "host/HostObjects.h"
 #include "host/LocalisedText.h"
@@ -104,16 +103,7 @@ private:
         for (std::string entry = ExpandVariables(first.c_str()); !entry.empty();
              entry = ExpandVariables(ReadDestination().c_str())) {
             std::string destination = AbsolutePath(entry, state_.destLocked != FALSE);
-            // One folder listed twice is backed up once; the repeat keeps its number and is named.
-            FolderIdentity folder(WindowsFiles(), destination);
-            const Visited* before = BackedUpBefore(folder);
-            if (before) {
-                const char* text = LoadText(40041, "SM_BCKSAMEDEST");
-                ShowStatusText(FillTemplate(text, destinationCounter_, before->number).c_str());
-            } else {
-                BackUpTo(destination, destinationCounter_);
-                visited_.push_back({folder, destinationCounter_});
-            }
+            GoTo(destination, destinationCounter_);
             ++destinationCounter_;
         }
         return !first.empty();
@@ -130,34 +120,73 @@ private:
         SetEnvironmentValue("DBDIR", DirectoryPart(databasePath_.c_str()).c_str());
     }
 
-    // A folder backed up to earlier in this run: one destination each.
-    struct Visited {
-        FolderIdentity folder;
-        int number;
-    };
-
-    const Visited* BackedUpBefore(const FolderIdentity& folder) const {
-        auto found = std::find_if(visited_.begin(), visited_.end(),
-                                  [&](const Visited& visited) { return visited.folder.IsSameFolder(folder); });
-        return found == visited_.end() ? nullptr : &*found;
+    // One folder listed twice is backed up once; the repeat keeps its number
+    // and is named.  A destination skipped while its folder was compared is
+    // visited all the same, its folder as yet unread.
+    void GoTo(const std::string& destination, int number) {
+        FolderIdentity folder(destination);
+        if (!visited_.empty()) {
+            DestinationWork work = Work(DestinationStep::CompareFolder, destination, number);
+            work.identity = folder;
+            work.visited = visited_;
+            DestinationOutcome compared = DoOnWorker(work, progress_);
+            if (compared.skipped) {
+                std::string newCopy = NewCopy(destination);
+                ReportFailure(compared, newCopy, DirectoryPart(newCopy.c_str()));
+                visited_.push_back({folder, number});
+                return;
+            }
+            visited_ = std::move(compared.visited);
+            folder = compared.identity;
+            if (compared.sameAs >= 0) {
+                const char* text = LoadText(40041, "SM_BCKSAMEDEST");
+                ShowStatusText(FillTemplate(text, number, compared.sameAs).c_str());
+                return;
+            }
+        }
+        BackUpTo(destination, number);
+        visited_.push_back({folder, number});
     }
 
+    DestinationWork Work(DestinationStep step, const std::string& destination, int number) const {
+        return {step, FolderIdentity(destination), {}, {}, {}, state_.keepXBackups, databasePath_,
+                number, destination, mainWindow_};
+    }
+
+    std::string BaseName(const std::string& destination) const {
+        return ::BaseName(destination, prefix_.c_str(), FileNamePart(databasePath_.c_str()));
+    }
+
+    std::string NewCopy(const std::string& destination) const { return BaseName(destination) + "0"; }
+
     void BackUpTo(const std::string& destination, int number) {
-        std::string baseName = BaseName(destination, prefix_.c_str(), FileNamePart(databasePath_.c_str()));
-        std::string newCopy = baseName + "0";
+        std::string newCopy = NewCopy(destination);
         std::string directory = DirectoryPart(newCopy.c_str());
         // Asked before the generation begins, and the generation is committed or
         // rolled back, and closed, before the failure box.
-        if (IsMissingFolder(directory)) OfferToCreate(directory);
-        DestinationOutcome outcome = MakeGenerationOnWorker(
-            {baseName, state_.keepXBackups, databasePath_, number, destination, mainWindow_}, progress_);
+        DestinationOutcome outcome;
+        if (IsMissingFolder(directory) && UserWantsFolder(directory)) {
+            DestinationWork work = Work(DestinationStep::CreateFolder, destination, number);
+            work.directory = directory;
+            outcome = DoOnWorker(work, progress_);
+            if (!outcome.skipped && !outcome.folderMade) ReportFolderNotMade(outcome.failure.error);
+        }
+        if (!outcome.skipped) {
+            DestinationWork work = Work(DestinationStep::MakeGeneration, destination, number);
+            work.baseName = BaseName(destination);
+            outcome = DoOnWorker(work, progress_);
+        }
         if (!outcome.backedUp) {
-            Box(FailureText(outcome, newCopy, directory).c_str(), MB_ICONERROR);
-            errorFlag_ = true;
+            ReportFailure(outcome, newCopy, directory);
             return;
         }
-        ShowStatusText(FillTemplate(LoadText(40018, "SM_BCKDESTX"), destinationCounter_).c_str());
+        ShowStatusText(FillTemplate(LoadText(40018, "SM_BCKDESTX"), number).c_str());
         if (state_.progLocked || state_.startExtPrg) StartExternalProgram(newCopy);
+    }
+
+    void ReportFailure(const DestinationOutcome& outcome, const std::string& newCopy, const std::string& directory) {
+        Box(FailureText(outcome, newCopy, directory).c_str(), MB_ICONERROR);
+        errorFlag_ = true;
     }
 
     // False without the path utilities, whose absence the run already counts as an error.
@@ -167,10 +196,16 @@ private:
     }
 
     // Neither a No nor a failed creation stops the destination: the copy is tried in any case.
-    void OfferToCreate(const std::string& directory) {
+    bool UserWantsFolder(const std::string& directory) {
         std::string question = FillTemplate(LoadText(40036, "SM_CREDIR"), directory.c_str());
-        if (Box(question.c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-        if (!CreateFolderTree(WindowsFiles(), directory)) ShowStatusText(LoadText(40037, "SM_DIRFAIL"));
+        return Box(question.c_str(), MB_ICONQUESTION | MB_YESNO) == IDYES;
+    }
+
+    // The status line gives the reason after the text, on the same line.
+    static void ReportFolderNotMade(DWORD error) {
+        std::string text = LoadText(40037, "SM_DIRFAIL");
+        if (error != ERROR_SUCCESS) text += " " + SystemErrorText(error);
+        ShowStatusText(text.c_str());
     }
 
     // A folder that another run held all the wait is said so, by its name.
@@ -231,7 +266,8 @@ private:
     ProgressView& progress_;
     HWND mainWindow_ = nullptr;
     DestinationCursor destinations_;
-    std::vector<Visited> visited_;
+    // The folders backed up to (or tried) so far in this run, in list order.
+    std::vector<VisitedFolder> visited_;
     int destinationCounter_ = 0;
     bool errorFlag_ = false;
 };

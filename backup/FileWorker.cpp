@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "backup/FileWorker.h"
 
+#include <utility>
+
+#include "backup/FolderTree.h"
 #include "backup/NewGeneration.h"
 #include "files/FileSystem.h"
 #include "host/ModalBox.h"
@@ -13,11 +16,7 @@ constexpr DWORD RefreshMs = 100;
 class SharedWork {
 public:
     explicit SharedWork(const DestinationWork& work)
-        : baseName_(work.baseName),
-          keepCount_(work.keepCount),
-          databasePath_(work.databasePath),
-          files_(WindowsFiles()),
-          done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+        : work_(work), files_(WindowsFiles()), done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
     SharedWork(const SharedWork&) = delete;
     SharedWork& operator=(const SharedWork&) = delete;
 
@@ -27,16 +26,13 @@ public:
         if (InterlockedDecrement(&users_) == 0) delete this;
     }
 
-    // The worker's part.  The generation is closed (its temporary copy
+    // The worker's part.  A generation is closed (its temporary copy
     // removed, the lock given back) before the UI thread hears it is done.
     void Do() {
         try {
-            NewGeneration generation(files_, baseName_, keepCount_);
-            backedUp_ = generation.Make(databasePath_.c_str());
-            failedFile_ = generation.FailedFile();
-            lockInTheWay_ = generation.LockInTheWay();
+            DoTheStep();
         } catch (...) {
-            backedUp_ = false;
+            outcome_.backedUp = false;
         }
         SetEvent(done_);
     }
@@ -48,28 +44,56 @@ public:
     SkippableFiles& Files() { return files_; }
 
     // Only once Done is set.
-    DestinationOutcome Outcome() const {
-        DestinationOutcome outcome;
-        outcome.backedUp = backedUp_;
-        outcome.heldByAnother = !backedUp_ && files_.Stage() == WorkStage::Waiting;
-        outcome.failedFile = failedFile_;
-        outcome.lockInTheWay = lockInTheWay_;
-        if (!backedUp_) outcome.failure = files_.LastFailure();
-        return outcome;
+    const DestinationOutcome& Outcome() const {
+        return outcome_;
     }
 
 private:
     ~SharedWork() { CloseHandle(done_); }
 
+    void DoTheStep() {
+        switch (work_.step) {
+            case DestinationStep::CompareFolder: return CompareFolder();
+            case DestinationStep::CreateFolder: return CreateFolder();
+            case DestinationStep::MakeGeneration: return MakeGeneration();
+        }
+    }
+
+    // The first folder visited that is this one; none when a call fails.
+    // The identities go to the outcome first, so that even a comparison
+    // broken off gives every one of them back.
+    void CompareFolder() {
+        outcome_.identity = std::move(work_.identity);
+        outcome_.visited = std::move(work_.visited);
+        for (VisitedFolder& visited : outcome_.visited) {
+            if (visited.folder.IsSameFolder(files_, outcome_.identity)) {
+                outcome_.sameAs = visited.number;
+                break;
+            }
+        }
+    }
+
+    void CreateFolder() {
+        FileResult made = CreateFolderTree(files_, work_.directory);
+        outcome_.folderMade = static_cast<bool>(made);
+        outcome_.failure = {made.Error(), work_.directory};
+    }
+
+    void MakeGeneration() {
+        NewGeneration generation(files_, work_.baseName, work_.keepCount);
+        outcome_.backedUp = generation.Make(work_.databasePath.c_str());
+        outcome_.failedFile = generation.FailedFile();
+        outcome_.lockInTheWay = generation.LockInTheWay();
+        if (outcome_.backedUp) return;
+        outcome_.heldByAnother = files_.Stage() == WorkStage::Waiting;
+        outcome_.failure = files_.LastFailure();
+    }
+
     LONG users_ = 1;
-    const std::string baseName_;
-    const int keepCount_;
-    const std::string databasePath_;
+    DestinationWork work_;
     SkippableFiles files_;
     HANDLE done_;
-    bool backedUp_ = false;
-    std::string failedFile_;
-    bool lockInTheWay_ = false;
+    DestinationOutcome outcome_;
 };
 
 // Lets go of the work and of the DLL; nothing of the DLL runs after this.
@@ -174,7 +198,7 @@ DestinationOutcome Skipped(SharedWork& work) {
 
 }  // namespace
 
-DestinationOutcome MakeGenerationOnWorker(const DestinationWork& destination, ProgressView& view) {
+DestinationOutcome DoOnWorker(const DestinationWork& destination, ProgressView& view) {
     SharedWork* work = new SharedWork(destination);
     struct LetGo {
         SharedWork* work;

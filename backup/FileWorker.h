@@ -1,18 +1,27 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A destination's file work (the folder's lock, the listing, the copy, its
-// flush and the rotation) runs on a worker thread of its own, one destination
-// at a time, while the UI thread waits in a message loop as a modal box does:
-// KeePass repaints, its timers run, and the host counts a dialog as shown.
-// When the work takes longer than about a second a progress window opens;
+// A destination's file work runs on a worker thread of its own, one step at
+// a time, one destination at a time, while the UI thread waits in a message
+// loop as a modal box does: KeePass repaints, its timers run, and the host
+// counts a dialog as shown.  The steps, in the order a run takes them: the
+// comparison of the folder with those backed up before (its identity, its
+// long path, a marker), the creation of a missing folder once the user said
+// Yes, and the generation (the folder's lock, the listing, the copy, its
+// flush and the rotation).  What stays on the UI thread between them is the
+// host's: its check that the folder exists, and the question.
+// When a step takes longer than about a second a progress window opens;
 // its Skip ends the destination at once, and the worker, left to finish a
 // call the network holds, undoes what it did then (see SkippableFiles.h).
 //
 // What crosses the threads, and who owns it:
 // - The shared work block (in FileWorker.cpp) is owned by its two users, the
 //   UI thread and the worker, through a count; the last to let go deletes it.
-//   Its inputs are written before the worker starts and never change; its
-//   outcome is written by the worker before it sets the block's event, and
-//   read by the UI thread only after it saw the event, never after a Skip.
+//   Its inputs are copied into it before the worker starts and are the
+//   worker's from then on; its outcome is written by the worker before it
+//   sets the block's event, and read by the UI thread only after it saw the
+//   event, never after a Skip.
+// - The identities of the folders visited so far go in as the block's own
+//   copy, and come back in the outcome with what the worker read of them;
+//   after a Skip the UI thread keeps the ones it had.
 // - Its SkippableFiles: Skip is written by the UI thread, the stage and the
 //   copied bytes by the worker, each an atomic read by the other.  Everything
 //   else in it, and the NewGeneration that works through it, is the worker's.
@@ -27,11 +36,28 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "backup/FolderIdentity.h"
 #include "backup/ProgressView.h"
 #include "backup/SkippableFiles.h"
 
+// A folder backed up to earlier in the run, with its destination's number.
+struct VisitedFolder {
+    FolderIdentity folder;
+    int number;
+};
+
+enum class DestinationStep { CompareFolder, CreateFolder, MakeGeneration };
+
 struct DestinationWork {
+    DestinationStep step;
+    // CompareFolder: the destination's folder and those visited before it.
+    FolderIdentity identity;
+    std::vector<VisitedFolder> visited;
+    // CreateFolder: the folder the copies go into.
+    std::string directory;
+    // MakeGeneration.
     std::string baseName;
     int keepCount;
     std::string databasePath;
@@ -42,6 +68,13 @@ struct DestinationWork {
 };
 
 struct DestinationOutcome {
+    // CompareFolder: the number of the destination whose folder this is, or
+    // -1; and the identities, with what the comparison read of them.
+    int sameAs = -1;
+    FolderIdentity identity{std::string()};
+    std::vector<VisitedFolder> visited;
+    // CreateFolder: the folder is there afterwards.
+    bool folderMade = false;
     bool backedUp = false;
     bool skipped = false;
     // The folder's lock never came free: another run held it all the wait.
@@ -54,6 +87,6 @@ struct DestinationOutcome {
     FileFailure failure;
 };
 
-// Makes the database generation 0 of one destination, as NewGeneration
-// does, and returns when it is done or skipped.  UI thread only.
-DestinationOutcome MakeGenerationOnWorker(const DestinationWork& work, ProgressView& view);
+// Does one step of a destination's work (the generation as NewGeneration
+// makes it) and returns when it is done or skipped.  UI thread only.
+DestinationOutcome DoOnWorker(const DestinationWork& work, ProgressView& view);

@@ -24,37 +24,37 @@ std::string NewMarkerName() {
 
 // Joined with a backslash, a bare drive `E:` is its root and a trailing dot
 // belongs to the last folder's name, as in the copies' names.
-FolderIdentity::FolderIdentity(FileSystem& files, const std::string& folder)
-    : files_(files), joined_(EndsWithBackslash(folder) ? folder : folder + "\\") {}
+FolderIdentity::FolderIdentity(const std::string& folder)
+    : joined_(EndsWithBackslash(folder) ? folder : folder + "\\") {}
 
-bool FolderIdentity::IdRead() const {
-    if (!idRead_) idRead_ = static_cast<bool>(files_.ReadFileId(joined_.c_str(), id_));
+bool FolderIdentity::IdRead(FileSystem& files) {
+    if (!idRead_) idRead_ = static_cast<bool>(files.ReadFileId(joined_.c_str(), id_));
     return idRead_;
 }
 
-const std::string& FolderIdentity::PathKey() const {
+const std::string& FolderIdentity::PathKey(FileSystem& files) {
     if (key_.empty()) {
         std::string resolved;
-        key_ = FolderKey(files_.ResolvePath(joined_.c_str(), resolved) ? resolved : joined_);
+        key_ = FolderKey(files.ResolvePath(joined_.c_str(), resolved) ? resolved : joined_);
     }
     return key_;
 }
 
 // The marker is new, so finding its name through this spelling means that
 // both reach the one directory that holds it.
-bool FolderIdentity::SeesMarkerFrom(const FolderIdentity& other) const {
+bool FolderIdentity::SeesMarkerFrom(FileSystem& files, const FolderIdentity& other) const {
     std::string name = NewMarkerName();
     UniqueFile marker;
-    if (!files_.CreateMarker((other.joined_ + name).c_str(), marker)) return false;
+    if (!files.CreateMarker((other.joined_ + name).c_str(), marker)) return false;
     DWORD attributes = 0;
-    return static_cast<bool>(files_.Attributes((joined_ + name).c_str(), attributes));
+    return static_cast<bool>(files.Attributes((joined_ + name).c_str(), attributes));
 }
 
 // Different identities are taken for different folders: at worst one folder
 // is backed up twice.
-bool FolderIdentity::IsSameFolder(const FolderIdentity& other) const {
-    bool bothRead = IdRead() && other.IdRead();
+bool FolderIdentity::IsSameFolder(FileSystem& files, FolderIdentity& other) {
+    bool bothRead = IdRead(files) && other.IdRead(files);
     if (bothRead && !(id_ == other.id_)) return false;
-    if (PathKey() == other.PathKey()) return true;
-    return bothRead && SeesMarkerFrom(other);
+    if (PathKey(files) == other.PathKey(files)) return true;
+    return bothRead && SeesMarkerFrom(files, other);
 }

@@ -18,23 +18,26 @@
 // Equal identities alone prove nothing: volume serial numbers can be 0 or
 // shared, and file indexes reused across volumes.  Any call that fails
 // leaves the two folders apart.
+//
+// A value: it keeps what comparisons read of it, and no file system, so it
+// can go to the thread that does the file work and come back.
 class FolderIdentity {
 public:
-    FolderIdentity(FileSystem& files, const std::string& folder);
+    explicit FolderIdentity(const std::string& folder);
 
-    bool IsSameFolder(const FolderIdentity& other) const;
+    // Reads what the answer needs of both through `files`, and keeps it.
+    bool IsSameFolder(FileSystem& files, FolderIdentity& other);
 
 private:
     // Read by the first comparison; one that could not be read is tried
     // again, as the folder may have been created since.
-    bool IdRead() const;
+    bool IdRead(FileSystem& files);
     // Worked out only when the identities leave the question open.
-    const std::string& PathKey() const;
-    bool SeesMarkerFrom(const FolderIdentity& other) const;
+    const std::string& PathKey(FileSystem& files);
+    bool SeesMarkerFrom(FileSystem& files, const FolderIdentity& other) const;
 
-    FileSystem& files_;
     std::string joined_;
-    mutable bool idRead_ = false;
-    mutable FileId id_{};
-    mutable std::string key_;
+    bool idRead_ = false;
+    FileId id_{};
+    std::string key_;
 };

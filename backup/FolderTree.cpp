@@ -27,11 +27,12 @@ bool IsFolder(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-bool CreateFolderTree(FileSystem& files, const std::string& path) {
-    if (!IsAbsolutePath(path.c_str())) return false;
+FileResult CreateFolderTree(FileSystem& files, const std::string& path) {
+    if (!IsAbsolutePath(path.c_str())) return FileResult::Failed(ERROR_BAD_PATHNAME);
     // A folder that is already there answers "exists", which is no failure.
     for (const char* p = FindAnsiChar(FirstFolder(path.c_str()), '\\'); p; p = FindAnsiChar(p + 1, '\\'))
         files.CreateFolder(std::string(path.c_str(), p).c_str());
-    files.CreateFolder(path.c_str());
-    return IsFolder(files, path);
+    FileResult made = files.CreateFolder(path.c_str());
+    if (IsFolder(files, path)) return FileResult::Done();
+    return made ? FileResult::Failed(ERROR_SUCCESS) : made;
 }

@@ -86,12 +86,18 @@ void ListNames(const std::string& pattern) {
     FindClose(search);
 }
 
-// The folder opened for its identity and closed, as the run does when the
-// list holds more than one destination; what it reads through the handle is
-// the identity's own business, not the rotation's.
-void OpenIdentity(const std::string& folder) {
+// The folder opened for its identity, the identity read and the folder
+// closed, as the run does when the list holds more than one destination:
+// the 128-bit id where the system gives it, else the file index.
+void ReadIdentity(const std::string& folder) {
+    using Query = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, void*, DWORD);
+    static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandleEx")));
     HANDLE handle = CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    FILE_ID_INFO id{};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!query || !query(handle, FileIdInfo, &id, sizeof id)) GetFileInformationByHandle(handle, &information);
     CloseHandle(handle);
 }
 
@@ -104,7 +110,7 @@ void OpenIdentity(const std::string& folder) {
 void BareRotation(const std::string& database, const std::string& base) {
     const CopyNames names(base);
     std::string temporary = names.Temporary(), setAside = names.SetAside(KeepCount - 1);
-    OpenIdentity(DirectoryPart(base.c_str()));
+    ReadIdentity(DirectoryPart(base.c_str()));
     std::string lockPath = names.InFolder(FolderLockName);
     HANDLE lock = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -99,7 +99,7 @@ TEST_F(BackupUnderFaults, DestinationFolderThatIsARegularFileIsLeftAloneAndOther
               (std::vector<std::string>{
                   StatusEvent(BuiltIn(40016)),
                   BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(InTestDir("Plain\\SavedDBs"))),
-                  StatusEvent(BuiltIn(40037)),
+                  StatusEvent(StatusWithReason(BuiltIn(40037), ERROR_ALREADY_EXISTS)),
                   ErrorBoxEvent(CopyFailedText(InTestDir("Plain\\SavedDBs\\") + Stem + "0", ERROR_PATH_NOT_FOUND,
                                                InTestDir("Plain\\SavedDBs\\~qvlock.tmp"))),
                   StatusEvent(BackedUpText(1)), StatusEvent(BuiltIn(40013)), WarningBoxEvent(BuiltIn(40013))}));
@@ -117,7 +117,7 @@ TEST_F(BackupUnderFaults, ParentFolderThatIsARegularFileFailsTheCreationAndOther
     EXPECT_EQ(Events(), (std::vector<std::string>{
                             StatusEvent(BuiltIn(40016)),
                             BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(missing)),
-                            StatusEvent(BuiltIn(40037)), ErrorBoxEvent(CopyFailedText(missing + "\\" + Stem + "0", ERROR_PATH_NOT_FOUND,
+                            StatusEvent(StatusWithReason(BuiltIn(40037), ERROR_PATH_NOT_FOUND)), ErrorBoxEvent(CopyFailedText(missing + "\\" + Stem + "0", ERROR_PATH_NOT_FOUND,
                                                                          missing + "\\~qvlock.tmp")),
                             StatusEvent(BackedUpText(1)), StatusEvent(BuiltIn(40013))}));
     EXPECT_EQ(ReadFile(InTestDir("Plain")), "not a folder");

@@ -152,7 +152,9 @@ TEST_P(BackupInsideABox, EveryRunBacksUpEveryDestinationWithTheDatabasesBytes) {
     std::vector<int> depths(shownAtBox_.size(), 2);
     depths[0] = 1;
     EXPECT_EQ(shownAtBox_, depths) << "a box the host was not told of";
-    int waits = 3 * (c.nestedRun ? 2 : 1);
+    // Each run's steps on a worker: the first folder's creation, the later
+    // two folders' comparisons with those before, and three generations.
+    int waits = 6 * (c.nestedRun ? 2 : 1);
     EXPECT_EQ(host.DialogsAnnounced(), c.dialogsAnnounced + waits);
     EXPECT_EQ(host.DisplayedDialogs(), 0);
 }

@@ -91,7 +91,7 @@ TEST_F(BackupRunTest, ThreeDestinationsWithTheSecondFailingReportEachInTurn) {
     ASSERT_NO_FATAL_FAILURE(Start());
     BackUpNow();
     EXPECT_EQ(Events(), (std::vector<std::string>{Started(), BackedUp(0), Question(InTestDir("Two\\SavedDBs"), IDYES),
-                                                  StatusEvent(BuiltIn(40037)),
+                                                  StatusEvent(StatusWithReason(BuiltIn(40037), ERROR_ALREADY_EXISTS)),
                                                   ErrorBoxEvent(CopyFailedText(SavedCopy(InTestDir("Two")), ERROR_PATH_NOT_FOUND,
                                                                                InTestDir("Two\\SavedDBs\\~qvlock.tmp"))),
                                                   BackedUp(2), Failed(), WarningBoxEvent(BuiltIn(40013))}));

@@ -75,6 +75,27 @@ protected:
         return numbers;
     }
 
+    // The first call named `function` on `path`, 0 for none.
+    int FirstCall(const std::string& function, const std::string& path) const {
+        for (size_t n = 0; n < faults->Calls().size(); ++n)
+            if (faults->Calls()[n] == function && !faults->Paths()[n].empty() && faults->Paths()[n][0] == path)
+                return static_cast<int>(n + 1);
+        return 0;
+    }
+
+    // The calls made on the thread that made call `call`, which is to be no
+    // thread of the host's.
+    std::vector<int> CallsOnAWorkerWith(int call) const {
+        std::vector<int> numbers;
+        const std::vector<DWORD>& threads = faults->CallThreads();
+        DWORD thread = threads[call - 1];
+        EXPECT_NE(thread, GetCurrentThreadId()) << faults->Calls()[call - 1] << " ran on the host's UI thread";
+        if (thread == GetCurrentThreadId()) return numbers;
+        for (size_t n = 0; n < threads.size(); ++n)
+            if (threads[n] == thread) numbers.push_back(static_cast<int>(n + 1));
+        return numbers;
+    }
+
     // Lets the held call go and waits for the worker to end.
     void Release(HANDLE release) {
         HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, faults->HeldThread());
@@ -209,6 +230,112 @@ TEST_F(BackupOnTheWorker, SkipAtEveryPointOfADestinationsWorkLosesNothingAndTheN
         EXPECT_EQ(Events(), SavesIntoFolders(1, 2));
         for (const std::string& problem : next.AfterCompletedRun(ReadFolder(Copies(0)), -1, true))
             ADD_FAILURE() << problem;
+    }
+}
+
+// The second destination's folder is compared with the first's on a worker
+// (their opening for the identity, their long paths, a marker when the two
+// identities agree): each call of that comparison held in turn, the host
+// answers all along, the window shows, and Skip ends that destination as a
+// skipped one, before it asked or wrote anything, and once the held call
+// returns neither folder holds anything new (no marker).
+TEST_F(BackupOnTheWorker, SkipWhileTheFolderIsComparedKeepsTheHostAnsweringAndChangesNoFolder) {
+    Prepare();
+    Save();
+    ASSERT_EQ(Events(), SavesIntoFolders(1, 2));
+    // The second destination's folder opened for its identity.
+    int opened = FirstCall("CreateFileA", Destination(1) + "\\");
+    ASSERT_NE(opened, 0);
+    std::vector<int> points = CallsOnAWorkerWith(opened);
+    ASSERT_FALSE(points.empty()) << "the folders were compared on no worker";
+    for (int call : points) {
+        SCOPED_TRACE("held call " + std::to_string(call) + ", " + faults->Calls()[call - 1]);
+        Prepare();
+        FolderContent before = ReadFolder(Copies(1));
+        Event release;
+        faults->HoldCall(call, release.handle);
+        ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+        bool pressed = false;
+        watcher.onTick = [&](HWND window) {
+            if (pressed || !faults->Holding()) return;
+            pressed = true;
+            PressSkip(window, SkipBy::Button);
+        };
+        HostAnswerCheck answers(host.GetMainWindowHandle());
+        Save();
+        answers.Stop();
+        ASSERT_TRUE(pressed) << "the window never showed while the call was held";
+        ASSERT_NO_FATAL_FAILURE(Release(release.handle));
+        faults->HoldCall(0, nullptr);
+
+        EXPECT_EQ(answers.Unanswered(), 0);
+        EXPECT_LT(answers.SlowestMs(), 250u) << "the main window did not answer within a quarter of a second";
+        EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
+                                                      ErrorBoxEvent(CopyFailedText(GenerationZero(1),
+                                                                                   ERROR_CANCELLED)),
+                                                      StatusEvent(BuiltIn(40013))}));
+        EXPECT_EQ(ReadFolder(Copies(1)), before);
+        for (int d = 0; d < 2; ++d)
+            EXPECT_EQ(ListDirectory(Destination(d)), std::vector<std::string>{"SavedDBs"}) << "destination " << d;
+    }
+}
+
+// The second destination's folder is missing and the user says Yes: each
+// call of its creation held in turn (CreateDirectoryA among them) on a
+// worker while the host answers.  Let go from the window, the folder is made
+// and backed up to; skipped, the destination is reported as a skipped one and
+// no copy or lock is made there.
+TEST_F(BackupOnTheWorker, AHeldFolderCreationKeepsTheHostAnsweringAndCanBeSkipped) {
+    Prepare();
+    RemoveTree(Destination(1));
+    Save();
+    std::vector<std::string> question{
+        BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(Copies(1)))};
+    ASSERT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
+                                                  question[0], StatusEvent(BackedUpText(1)),
+                                                  StatusEvent(BuiltIn(40014))}));
+    int created = FirstCall("CreateDirectoryA", Copies(1));
+    ASSERT_NE(created, 0);
+    std::vector<int> points = CallsOnAWorkerWith(created);
+    ASSERT_FALSE(points.empty()) << "the folder was created on no worker";
+    for (bool skip : {false, true}) {
+        for (int call : points) {
+            SCOPED_TRACE("held call " + std::to_string(call) + ", " + faults->Calls()[call - 1]);
+            SCOPED_TRACE(skip ? "skipped" : "let go");
+            Prepare();
+            RemoveTree(Destination(1));
+            Event release;
+            faults->HoldCall(call, release.handle);
+            ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+            bool acted = false;
+            watcher.onTick = [&](HWND window) {
+                if (acted || !faults->Holding()) return;
+                acted = true;
+                if (skip)
+                    PressSkip(window, SkipBy::Button);
+                else
+                    SetEvent(release.handle);
+            };
+            HostAnswerCheck answers(host.GetMainWindowHandle());
+            Save();
+            answers.Stop();
+            ASSERT_TRUE(acted) << "the window never showed while the call was held";
+            if (skip) {
+                ASSERT_NO_FATAL_FAILURE(Release(release.handle));
+            }
+            faults->HoldCall(0, nullptr);
+
+            EXPECT_EQ(answers.Unanswered(), 0);
+            EXPECT_LT(answers.SlowestMs(), 250u) << "the main window did not answer within a quarter of a second";
+            std::string second = skip ? ErrorBoxEvent(CopyFailedText(GenerationZero(1), ERROR_CANCELLED))
+                                      : StatusEvent(BackedUpText(1));
+            EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
+                                                          question[0], second,
+                                                          StatusEvent(BuiltIn(skip ? 40013 : 40014))}));
+            FolderContent made;
+            if (!skip) made[std::string(Stem) + "0"] = CopyOfAge(0);
+            EXPECT_EQ(ReadFolder(Copies(1)), made);
+        }
     }
 }
 

@@ -104,10 +104,19 @@ HostAnswerCheck::HostAnswerCheck(HWND mainWindow) {
             ++asked_;
             Sleep(20);
         }
+        stopped_ = true;
     });
 }
 
+// The main window's thread answers a question still on its way while it
+// waits for the asker to end, so the wait itself counts as no silence.
 void HostAnswerCheck::Stop() {
     stop_ = true;
-    if (asker_.joinable()) asker_.join();
+    if (!asker_.joinable()) return;
+    MSG message;
+    while (!stopped_) {
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        Sleep(1);
+    }
+    asker_.join();
 }

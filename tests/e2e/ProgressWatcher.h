@@ -77,6 +77,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<bool> stopped_{false};
     std::atomic<int> asked_{0};
     std::atomic<int> unanswered_{0};
     std::atomic<DWORD> slowest_{0};

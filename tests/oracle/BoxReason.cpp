@@ -16,3 +16,7 @@ std::string WithReason(const std::string& text, DWORD error, const std::string& 
     if (error == ERROR_SUCCESS) return text;
     return text + "\n\n" + SystemText(error) + (file.empty() ? "" : "\n" + file);
 }
+
+std::string StatusWithReason(const std::string& text, DWORD error) {
+    return error == ERROR_SUCCESS ? text : text + " " + SystemText(error);
+}

@@ -169,6 +169,8 @@ const BoxKind boxKinds[] = {
 const BoxKind templateBoxKinds[] = {{40017, MB_OK | MB_ICONERROR}, {40036, MB_YESNO | MB_ICONQUESTION},
                                     {40042, MB_OK | MB_ICONERROR}, {40051, MB_OK | MB_ICONERROR}};
 const UINT statusNumbers[] = {40013, 40014, 40016, 40019, 40027, 40028, 40037};
+// The status texts that may have the system's reason after them.
+const UINT statusWithReasonNumbers[] = {40037};
 // The keys a store-failure box may name: the menu's switches and what the options dialog's OK writes.
 const char* const storedKeys[] = {"Quillvane.BackupOnSave", "Quillvane.BackupOnOpen", "Quillvane.KeepXBackups",
                                   "Quillvane.PrefixOnOpen", "Quillvane.PrefixOnSave", "Quillvane.StartExtPrg",
@@ -283,6 +285,10 @@ bool KnownEvents::IsKnownBoxText(UINT type, const std::string& text) const {
 bool KnownEvents::IsKnownStatus(const std::string& text) const {
     for (UINT number : statusNumbers)
         if (text == texts_.Text(number)) return true;
+    for (UINT number : statusWithReasonNumbers) {
+        std::string start = texts_.Text(number) + " ";
+        if (StartsWith(text, start) && text.size() > start.size()) return true;
+    }
     return texts_.FilledGives(40018, text) || texts_.FilledGives(40041, text);
 }
 

@@ -296,7 +296,7 @@ public:
         }
         std::string directory = case_.In("AFile\\Sub\\SavedDBs");
         Expect(ShownBox(texts_.Filled(40036, directory), MB_YESNO | MB_ICONQUESTION));
-        Expect(ShownStatus(T(40037)));
+        Expect(ShownStatus(StatusWithReason(T(40037), ERROR_PATH_NOT_FOUND)));
         Expect(ShownBox(WithReason(texts_.Filled(40017, directory + "\\Backup_of_Passwords.kdb-0"),
                                    ERROR_PATH_NOT_FOUND, directory + "\\~qvlock.tmp"),
                         MB_OK | MB_ICONERROR));

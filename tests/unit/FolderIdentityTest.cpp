@@ -156,7 +156,9 @@ class FolderIdentityRule : public ::testing::TestWithParam<IdentityCase> {};
 TEST_P(FolderIdentityRule, TakesTwoSpellingsForOneFolderOnlyAsTheRuleSaysAndLeavesNoMarker) {
     const IdentityCase& c = GetParam();
     MadeUpFolders files(c.spellings);
-    bool same = FolderIdentity(files, c.first).IsSameFolder(FolderIdentity(files, c.second));
+    FolderIdentity first(c.first);
+    FolderIdentity second(c.second);
+    bool same = first.IsSameFolder(files, second);
     EXPECT_EQ(same, FromTheRule(c));
     if (same) {
         EXPECT_EQ(c.spellings.at(c.first + "\\").folder, c.spellings.at(c.second + "\\").folder)
