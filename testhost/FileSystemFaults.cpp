@@ -168,8 +168,12 @@ BOOL __stdcall FaultyCloseHandle(HANDLE handle) {
 }
 
 // Neither logged nor failed: the run's pauses between tries at a lock that
-// a failing call reported held take no time, and their number stays as it is.
-void __stdcall NoPause(DWORD) {}
+// a failing call reported held take no time, and their number stays as it
+// is.  This host's own Sleep is not hooked.
+void __stdcall Pause(DWORD milliseconds) {
+    FileSystemFaults* faults = active;
+    if (faults && faults->PausesTakeTime()) Sleep(milliseconds);
+}
 
 struct Replacement {
     const char* function;
@@ -191,7 +195,7 @@ const Replacement Replacements[] = {
     {"CreateFileA", reinterpret_cast<void*>(&FaultyCreateFile)},
     {"FlushFileBuffers", reinterpret_cast<void*>(&FaultyFlushFileBuffers)},
     {"CloseHandle", reinterpret_cast<void*>(&FaultyCloseHandle)},
-    {"Sleep", reinterpret_cast<void*>(&NoPause)},
+    {"Sleep", reinterpret_cast<void*>(&Pause)},
 };
 
 }  // namespace
@@ -236,6 +240,16 @@ void FileSystemFaults::HoldCopyPart(int part, HANDLE release) {
 
 void FileSystemFaults::HoldEveryCopyPart(HANDLE release) {
     HoldCopyPart(-1, release);
+}
+
+void FileSystemFaults::LetPausesTakeTime() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pausesTakeTime_ = true;
+}
+
+bool FileSystemFaults::PausesTakeTime() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pausesTakeTime_;
 }
 
 DWORD FileSystemFaults::HeldThread() const {

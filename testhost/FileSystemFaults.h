@@ -4,8 +4,9 @@
 // and can make chosen calls fail without doing anything, with a chosen last
 // error, as a locked file, a full disk or a pulled-out stick would, or
 // hold a chosen call until the test lets it go, as a share that does not
-// answer would.  While installed, the module's Sleep returns at once.  One
-// instance at a time; the module may call from any thread.
+// answer would.  While installed, the module's Sleep returns at once, unless
+// the test lets pauses take their time.  One instance at a time; the module
+// may call from any thread.
 //
 // Wine's CopyFileExA never calls its progress routine, so the hook calls it
 // as Windows does, a part of 64 KiB at a time, once the copy is made, and
@@ -43,6 +44,11 @@ public:
     // part for each release.
     void HoldCopyPart(int part, HANDLE release);
     void HoldEveryCopyPart(HANDLE release);
+    // The module's Sleep sleeps: a wait for a lock that another run really
+    // holds lasts the time it is meant to, not just its number of tries,
+    // which the hooked calls can use up before the test lets the other run go.
+    void LetPausesTakeTime();
+    bool PausesTakeTime() const;
     // The thread of the last call that was held, 0 before any: the worker
     // a test waits for to end.
     DWORD HeldThread() const;
@@ -102,6 +108,7 @@ private:
     int copies_ = 0;    // CopyFileExA calls since ClearCalls
     HANDLE partRelease_ = nullptr;
     bool holding_ = false;
+    bool pausesTakeTime_ = false;
     DWORD heldThread_ = 0;
     int firstFailing_ = 0;
     int lastFailing_ = -1;

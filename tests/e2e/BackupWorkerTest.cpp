@@ -346,6 +346,8 @@ TEST_F(BackupOnTheWorker, AHeldFolderCreationKeepsTheHostAnsweringAndCanBeSkippe
 // folder took both copies in the order the runs made them.
 TEST_F(BackupOnTheWorker, ASaveFromInsideTheLoopWaitsForTheFolderTheFirstRunHoldsAndBothRunsRotate) {
     Prepare();
+    // The second run's wait lasts until the first run's work is let go, however slow the machine.
+    faults->LetPausesTakeTime();
     Event release;
     faults->HoldCopyPart(1, release.handle);
     ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
