@@ -125,6 +125,9 @@ protected:
         return false;
     }
 
+    // Set by a test's watch on the boxes: the calls made before the last box.
+    int callsBeforeTheBox = 0;
+
 private:
     const int folders_;
 };
@@ -306,14 +309,14 @@ TEST_F(BackupOnTheWorker, AHeldFolderCreationKeepsTheHostAnsweringAndCanBeSkippe
     Prepare();
     RemoveTree(Destination(1));
     // The calls made before the question, which the creation comes after.
-    int asked = 0;
     auto record = boxes->onBox;
-    boxes->onBox = [&, record](const BoxRecord& box) {
-        asked = static_cast<int>(faults->Calls().size());
+    boxes->onBox = [this, record](const BoxRecord& box) {
+        callsBeforeTheBox = static_cast<int>(faults->Calls().size());
         record(box);
     };
     Save();
     boxes->onBox = record;
+    const int asked = callsBeforeTheBox;
     std::vector<std::string> question{
         BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(Copies(1)))};
     ASSERT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
