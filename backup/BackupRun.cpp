@@ -129,7 +129,7 @@ private:
             DestinationWork work = Work(DestinationStep::CompareFolder, destination, number);
             work.identity = folder;
             work.visited = visited_;
-            DestinationOutcome compared = DoOnWorker(work, progress_);
+            DestinationOutcome compared = worker_.Do(work, progress_);
             if (compared.skipped) {
                 std::string newCopy = NewCopy(destination);
                 ReportFailure(compared, newCopy, DirectoryPart(newCopy.c_str()));
@@ -168,13 +168,13 @@ private:
         if (IsMissingFolder(directory) && UserWantsFolder(directory)) {
             DestinationWork work = Work(DestinationStep::CreateFolder, destination, number);
             work.directory = directory;
-            outcome = DoOnWorker(work, progress_);
+            outcome = worker_.Do(work, progress_);
             if (!outcome.skipped && !outcome.folderMade) ReportFolderNotMade(outcome.failure.error);
         }
         if (!outcome.skipped) {
             DestinationWork work = Work(DestinationStep::MakeGeneration, destination, number);
             work.baseName = BaseName(destination);
-            outcome = DoOnWorker(work, progress_);
+            outcome = worker_.Do(work, progress_);
         }
         if (!outcome.backedUp) {
             ReportFailure(outcome, newCopy, directory);
@@ -264,6 +264,9 @@ private:
     const std::string databasePath_;
     const std::string prefix_;
     ProgressView& progress_;
+    // Its own, so that a run started inside this one's loop never waits behind
+    // this one's step; it is told to end before the run returns, on every path.
+    FileWorker worker_;
     HWND mainWindow_ = nullptr;
     DestinationCursor destinations_;
     // The folders backed up to (or tried) so far in this run, in list order.

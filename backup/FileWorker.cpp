@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "backup/FileWorker.h"
 
+#include <atomic>
 #include <utility>
 
 #include "backup/FolderTree.h"
@@ -96,35 +97,104 @@ private:
     DestinationOutcome outcome_;
 };
 
-// Lets go of the work and of the DLL; nothing of the DLL runs after this.
-DWORD WINAPI WorkerMain(void* parameter) {
-    SharedWork* work = static_cast<SharedWork*>(parameter);
-    work->Do();
-    HMODULE module = work->module;
-    work->LetGo();
-    FreeLibraryAndExitThread(module, 0);
-}
-
-// A reference to the module that holds this code, for the worker to keep.
+// A reference to the module that holds this code, for a worker to keep.
 HMODULE ReferenceThisModule() {
     HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&WorkerMain), &module);
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ReferenceThisModule),
+                       &module);
     return module;
 }
 
-// True when the worker runs, holding its share of the work and the DLL.
-bool StartWorker(SharedWork& work) {
-    work.module = ReferenceThisModule();
-    if (!work.module) return false;
-    work.AddUser();
-    HANDLE thread = CreateThread(nullptr, 0, &WorkerMain, &work, 0, nullptr);
-    if (thread) {
-        CloseHandle(thread);
-        return true;
+}  // namespace
+
+// One worker thread, shared by its two users through a count: the run's
+// FileWorker hands it one step at a time, or tells it to end; the thread
+// takes each step, and ends once told to and no step waits.
+class WorkerThread {
+public:
+    // Null when no thread could be started.
+    static WorkerThread* Start() {
+        WorkerThread* thread = new WorkerThread();
+        if (thread->next_ && thread->Run()) return thread;
+        thread->LetGo();
+        return nullptr;
     }
-    work.LetGo();
-    FreeLibrary(work.module);
-    return false;
+
+    // The worker takes a share of `work` with it.
+    void Hand(SharedWork& work) {
+        work.AddUser();
+        step_ = &work;
+        SetEvent(next_);
+    }
+
+    void TellToEnd() {
+        ending_ = true;
+        SetEvent(next_);
+    }
+
+    void AddUser() { InterlockedIncrement(&users_); }
+    void LetGo() {
+        if (InterlockedDecrement(&users_) == 0) delete this;
+    }
+
+private:
+    WorkerThread() : next_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+    ~WorkerThread() {
+        if (next_) CloseHandle(next_);
+    }
+
+    // True when the thread runs, holding its share and a reference to the DLL.
+    bool Run() {
+        module_ = ReferenceThisModule();
+        if (!module_) return false;
+        AddUser();
+        HANDLE started = CreateThread(nullptr, 0, &WorkerThread::Main, this, 0, nullptr);
+        if (started) {
+            CloseHandle(started);
+            return true;
+        }
+        LetGo();
+        FreeLibrary(module_);
+        return false;
+    }
+
+    // Null once told to end with no step left.  The step and the end are
+    // looked at before every wait, so a wake-up for both is not lost.
+    SharedWork* NextStep() {
+        for (;;) {
+            if (SharedWork* work = step_.exchange(nullptr)) return work;
+            if (ending_) return nullptr;
+            WaitForSingleObject(next_, INFINITE);
+        }
+    }
+
+    // Lets go of the work, itself and the DLL; nothing of the DLL runs after this.
+    static DWORD WINAPI Main(void* parameter) {
+        WorkerThread* thread = static_cast<WorkerThread*>(parameter);
+        while (SharedWork* work = thread->NextStep()) {
+            work->Do();
+            work->LetGo();
+        }
+        HMODULE module = thread->module_;
+        thread->LetGo();
+        FreeLibraryAndExitThread(module, 0);
+    }
+
+    LONG users_ = 1;
+    const HANDLE next_;
+    std::atomic<SharedWork*> step_{nullptr};
+    std::atomic<bool> ending_{false};
+    HMODULE module_ = nullptr;
+};
+
+namespace {
+
+// True when the worker, started here if there is none, has the work.
+bool Handed(WorkerThread*& thread, SharedWork& work) {
+    if (!thread) thread = WorkerThread::Start();
+    if (!thread) return false;
+    thread->Hand(work);
+    return true;
 }
 
 class MessageLoop {
@@ -198,18 +268,30 @@ DestinationOutcome Skipped(SharedWork& work) {
 
 }  // namespace
 
-DestinationOutcome DoOnWorker(const DestinationWork& destination, ProgressView& view) {
+FileWorker::~FileWorker() { EndTheWorker(); }
+
+DestinationOutcome FileWorker::Do(const DestinationWork& destination, ProgressView& view) {
     SharedWork* work = new SharedWork(destination);
     struct LetGo {
         SharedWork* work;
         ~LetGo() { work->LetGo(); }
     } letGo{work};
     // Without an event or a thread the work is done here, as it was before threads.
-    if (!work->Ready() || !StartWorker(*work)) {
+    if (!work->Ready() || !Handed(thread_, *work)) {
         work->Do();
         return work->Outcome();
     }
     DisplayedDialog shown;
-    if (!MessageLoop(*work, destination, view).WaitForTheWork()) return Skipped(*work);
-    return work->Outcome();
+    if (MessageLoop(*work, destination, view).WaitForTheWork()) return work->Outcome();
+    // The worker may be held in a call: it ends once out, and the next step has a fresh one.
+    DestinationOutcome skipped = Skipped(*work);
+    EndTheWorker();
+    return skipped;
+}
+
+void FileWorker::EndTheWorker() {
+    if (!thread_) return;
+    thread_->TellToEnd();
+    thread_->LetGo();
+    thread_ = nullptr;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A destination's file work runs on a worker thread of its own, one step at
+// A run's file work runs on one worker thread of the run's own, one step at
 // a time, one destination at a time, while the UI thread waits in a message
 // loop as a modal box does: KeePass repaints, its timers run, and the host
 // counts a dialog as shown.  The steps, in the order a run takes them: the
@@ -13,20 +13,27 @@
 // call the network holds, undoes what it did then (see SkippableFiles.h).
 //
 // What crosses the threads, and who owns it:
-// - The shared work block (in FileWorker.cpp) is owned by its two users, the
-//   UI thread and the worker, through a count; the last to let go deletes it.
-//   Its inputs are copied into it before the worker starts and are the
-//   worker's from then on; its outcome is written by the worker before it
-//   sets the block's event, and read by the UI thread only after it saw the
-//   event, never after a Skip.
+// - The worker thread's block (WorkerThread, in FileWorker.cpp) is owned by
+//   the run's FileWorker and the thread, through a count; the last to let go
+//   deletes it.  The FileWorker starts the thread at the run's first step,
+//   hands it each step through the block and tells it to end when the run
+//   ends (its destructor, on every path) or after a Skip: a skipped worker
+//   may be held in a call, so it is left to finish that step and end alone,
+//   and the run's next step starts a fresh one.  A run started inside this
+//   run's loop has a FileWorker of its own, never this run's worker.
+// - Each step's work block (SharedWork) is owned by the UI thread and the
+//   worker, through a count, in the same way.  Its inputs are copied into it
+//   before it is handed over and are the worker's from then on; its outcome
+//   is written by the worker before it sets the block's event, and read by
+//   the UI thread only after it saw the event, never after a Skip.
 // - The identities of the folders visited so far go in as the block's own
 //   copy, and come back in the outcome with what the worker read of them;
 //   after a Skip the UI thread keeps the ones it had.
 // - Its SkippableFiles: Skip is written by the UI thread, the stage and the
 //   copied bytes by the worker, each an atomic read by the other.  Everything
 //   else in it, and the NewGeneration that works through it, is the worker's.
-// - A reference to this DLL, taken by the UI thread for the worker before it
-//   starts and given back by the worker as its last act
+// - A reference to this DLL, taken by the UI thread for each worker thread
+//   before it starts and given back by the thread as its last act
 //   (FreeLibraryAndExitThread): KeePass may unload the plug-in, or exit,
 //   while a skipped worker waits in a call, and no code of it is gone.
 // Nothing else crosses: the worker touches no host object, text or window;
@@ -87,6 +94,24 @@ struct DestinationOutcome {
     FileFailure failure;
 };
 
-// Does one step of a destination's work (the generation as NewGeneration
-// makes it) and returns when it is done or skipped.  UI thread only.
-DestinationOutcome DoOnWorker(const DestinationWork& work, ProgressView& view);
+class WorkerThread;
+
+// A run's worker: started at the run's first step, told to end when the
+// run's FileWorker goes, and after a Skip.  UI thread only.
+class FileWorker {
+public:
+    FileWorker() = default;
+    FileWorker(const FileWorker&) = delete;
+    FileWorker& operator=(const FileWorker&) = delete;
+    ~FileWorker();
+
+    // Does one step of a destination's work (the generation as NewGeneration
+    // makes it) and returns when it is done or skipped.
+    DestinationOutcome Do(const DestinationWork& work, ProgressView& view);
+
+private:
+    // Tells the worker to end once it is out of its step, and lets go of it.
+    void EndTheWorker();
+
+    WorkerThread* thread_ = nullptr;
+};

@@ -6,15 +6,19 @@
 // the copy; Skip at every call of the work, and in the middle of the copy,
 // by each of its three ways, loses nothing and leaves nothing once the held
 // call returns, and the next run rotates exactly; the DLL unloaded while a
-// skipped worker still waits in a call does not take the process down.
+// skipped worker still waits in a call does not take the process down; a
+// run starts one worker for all its steps, and a fresh one after a Skip.
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "res/ProgressDialogRes.h"
 #include "testhost/FileSystemFaults.h"
+#include "testhost/ImportHook.h"
 #include "tests/e2e/BackupFixture.h"
 #include "tests/e2e/BuiltInTexts.h"
 #include "tests/e2e/ProgressWatcher.h"
@@ -44,15 +48,17 @@ struct Event {
 
 class BackupOnTheWorker : public BackupWithFaults {
 protected:
+    explicit BackupOnTheWorker(int folders = 2) : folders_(folders) {}
+
     void SetUp() override {
         BackupFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(StartWithFaults(KeepCount, 2));
+        ASSERT_NO_FATAL_FAILURE(StartWithFaults(KeepCount, folders_));
     }
     std::string GenerationZero(int d) const { return Copies(d) + "\\" + Stem + "0"; }
 
-    // Both folders hold generations of ages 1 to 3; the database is of age 0.
+    // Every folder holds generations of ages 1 to 3; the database is of age 0.
     void Prepare(const std::string& database = CopyOfAge(0)) {
-        for (int d = 0; d < 2; ++d) {
+        for (int d = 0; d < folders_; ++d) {
             RemoveTree(Destination(d));
             MakeDirectories(Copies(d));
             for (int g = 0; g < KeepCount; ++g) WriteFile(Copies(d) + "\\" + Stem + std::to_string(g), CopyOfAge(g + 1));
@@ -62,16 +68,19 @@ protected:
         faults->ClearCalls();
     }
 
-    // The numbers (from 1) of the calls the first destination's worker made.
-    std::vector<int> FirstWorkerCalls() const {
+    // The numbers (from 1) of the calls the first destination's generation
+    // made, the run's first work: those on a worker up to the last that
+    // names a file in its folder of copies.
+    std::vector<int> FirstGenerationCalls() const {
         std::vector<int> numbers;
-        DWORD worker = 0;
+        const std::string inCopies = Copies(0) + "\\";
+        size_t last = 0;
+        for (size_t n = 0; n < faults->Calls().size(); ++n)
+            for (const std::string& path : faults->Paths()[n])
+                if (path.rfind(inCopies, 0) == 0) last = n + 1;
         const std::vector<DWORD>& threads = faults->CallThreads();
-        for (size_t n = 0; n < threads.size(); ++n) {
-            if (threads[n] == GetCurrentThreadId()) continue;
-            if (!worker) worker = threads[n];
-            if (threads[n] == worker) numbers.push_back(static_cast<int>(n + 1));
-        }
+        for (size_t n = 0; n < last; ++n)
+            if (threads[n] != GetCurrentThreadId()) numbers.push_back(static_cast<int>(n + 1));
         return numbers;
     }
 
@@ -83,17 +92,22 @@ protected:
         return 0;
     }
 
-    // The calls made on the thread that made call `call`, which is to be no
-    // thread of the host's.
-    std::vector<int> CallsOnAWorkerWith(int call) const {
+    // The calls on a worker after call `after` and before the first that
+    // names a file in destination `d`'s folder of copies: the work of the
+    // steps that come before `d`'s generation.
+    std::vector<int> WorkerCallsBefore(int d, int after) const {
         std::vector<int> numbers;
-        const std::vector<DWORD>& threads = faults->CallThreads();
-        DWORD thread = threads[call - 1];
-        EXPECT_NE(thread, GetCurrentThreadId()) << faults->Calls()[call - 1] << " ran on the host's UI thread";
-        if (thread == GetCurrentThreadId()) return numbers;
-        for (size_t n = 0; n < threads.size(); ++n)
-            if (threads[n] == thread) numbers.push_back(static_cast<int>(n + 1));
+        const std::string inCopies = Copies(d) + "\\";
+        for (size_t n = after; n < faults->Calls().size(); ++n) {
+            for (const std::string& path : faults->Paths()[n])
+                if (path.rfind(inCopies, 0) == 0) return numbers;
+            if (faults->CallThreads()[n] != GetCurrentThreadId()) numbers.push_back(static_cast<int>(n + 1));
+        }
         return numbers;
+    }
+
+    static bool Contains(const std::vector<int>& numbers, int number) {
+        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
     }
 
     // Lets the held call go and waits for the worker to end.
@@ -110,6 +124,12 @@ protected:
             if (event == StatusEvent(BackedUpText(d))) return true;
         return false;
     }
+
+    // Set by a test's watch on the boxes: the calls made before the last box.
+    int callsBeforeTheBox = 0;
+
+private:
+    const int folders_;
 };
 
 TEST_F(BackupOnTheWorker, SlowCopyKeepsTheHostAnsweringAndShowsTheDestinationAndHowFarTheCopyIs) {
@@ -176,7 +196,7 @@ TEST_F(BackupOnTheWorker, SkipAtEveryPointOfADestinationsWorkLosesNothingAndTheN
     Prepare();
     Save();
     ASSERT_EQ(Events(), SavesIntoFolders(1, 2));
-    std::vector<int> points = FirstWorkerCalls();
+    std::vector<int> points = FirstGenerationCalls();
     ASSERT_GE(points.size(), 10u) << "too few calls to hold";
     // The rename that puts the copy in place as generation 0.
     int placing = 0;
@@ -246,8 +266,8 @@ TEST_F(BackupOnTheWorker, SkipWhileTheFolderIsComparedKeepsTheHostAnsweringAndCh
     // The second destination's folder opened for its identity.
     int opened = FirstCall("CreateFileA", Destination(1) + "\\");
     ASSERT_NE(opened, 0);
-    std::vector<int> points = CallsOnAWorkerWith(opened);
-    ASSERT_FALSE(points.empty()) << "the folders were compared on no worker";
+    std::vector<int> points = WorkerCallsBefore(1, FirstGenerationCalls().back());
+    ASSERT_TRUE(Contains(points, opened)) << "the folders were compared on no worker";
     for (int call : points) {
         SCOPED_TRACE("held call " + std::to_string(call) + ", " + faults->Calls()[call - 1]);
         Prepare();
@@ -288,7 +308,15 @@ TEST_F(BackupOnTheWorker, SkipWhileTheFolderIsComparedKeepsTheHostAnsweringAndCh
 TEST_F(BackupOnTheWorker, AHeldFolderCreationKeepsTheHostAnsweringAndCanBeSkipped) {
     Prepare();
     RemoveTree(Destination(1));
+    // The calls made before the question, which the creation comes after.
+    auto record = boxes->onBox;
+    boxes->onBox = [this, record](const BoxRecord& box) {
+        callsBeforeTheBox = static_cast<int>(faults->Calls().size());
+        record(box);
+    };
     Save();
+    boxes->onBox = record;
+    const int asked = callsBeforeTheBox;
     std::vector<std::string> question{
         BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES, CreateQuestionText(Copies(1)))};
     ASSERT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)), StatusEvent(BackedUpText(0)),
@@ -296,8 +324,8 @@ TEST_F(BackupOnTheWorker, AHeldFolderCreationKeepsTheHostAnsweringAndCanBeSkippe
                                                   StatusEvent(BuiltIn(40014))}));
     int created = FirstCall("CreateDirectoryA", Copies(1));
     ASSERT_NE(created, 0);
-    std::vector<int> points = CallsOnAWorkerWith(created);
-    ASSERT_FALSE(points.empty()) << "the folder was created on no worker";
+    std::vector<int> points = WorkerCallsBefore(1, asked);
+    ASSERT_TRUE(Contains(points, created)) << "the folder was created on no worker";
     for (bool skip : {false, true}) {
         for (int call : points) {
             SCOPED_TRACE("held call " + std::to_string(call) + ", " + faults->Calls()[call - 1]);
@@ -391,7 +419,7 @@ TEST_F(BackupOnTheWorker, UnloadingWhileASkippedWorkerWaitsInACallDoesNotCrashAn
     Event release;
     // The rename of generation 1, in the middle of the rotation.
     Save();
-    std::vector<int> calls = FirstWorkerCalls();
+    std::vector<int> calls = FirstGenerationCalls();
     int held = 0;
     for (int n : calls)
         if (faults->Calls()[n - 1] == "MoveFileA" && !held) held = n;
@@ -415,6 +443,139 @@ TEST_F(BackupOnTheWorker, UnloadingWhileASkippedWorkerWaitsInACallDoesNotCrashAn
     ASSERT_EQ(WaitForSingleObject(worker, WorkerEndMs), WAIT_OBJECT_0) << "the worker did not end";
     CloseHandle(worker);
     EXPECT_EQ(GetModuleHandleA("Quillvane.dll"), nullptr) << "the worker kept the DLL";
+    EXPECT_EQ(ReadFolder(Copies(0)), before);
+}
+
+// The threads the DLL starts, through its import of CreateThread, each
+// kept open so that a test can wait for it to end.  One at a time; the
+// DLL starts its threads on the host's UI thread.
+class ThreadStarts {
+public:
+    explicit ThreadStarts(HMODULE module)
+        : hook_(module, "kernel32.dll", "CreateThread", reinterpret_cast<void*>(&Intercept)) {
+        current_ = this;
+    }
+    ThreadStarts(const ThreadStarts&) = delete;
+    ThreadStarts& operator=(const ThreadStarts&) = delete;
+    ~ThreadStarts() {
+        hook_ = ImportHook();
+        current_ = nullptr;
+        for (const Started& started : started_) CloseHandle(started.handle);
+    }
+
+    bool Installed() const { return hook_.Installed(); }
+    size_t Count() const { return started_.size(); }
+    DWORD Id(size_t n) const { return started_[n].id; }
+    // True when thread `n` ended within `ms`.
+    bool Ended(size_t n, DWORD ms) const { return WaitForSingleObject(started_[n].handle, ms) == WAIT_OBJECT_0; }
+
+private:
+    struct Started {
+        HANDLE handle;
+        DWORD id;
+    };
+
+    static HANDLE WINAPI Intercept(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start,
+                                   LPVOID parameter, DWORD flags, LPDWORD id) {
+        auto real = reinterpret_cast<decltype(&CreateThread)>(current_->hook_.Original());
+        DWORD ownId = 0;
+        HANDLE thread = real(security, stack, start, parameter, flags, id ? id : &ownId);
+        HANDLE kept = nullptr;
+        if (thread && DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &kept, SYNCHRONIZE, FALSE, 0))
+            current_->started_.push_back({kept, id ? *id : ownId});
+        return thread;
+    }
+
+    static ThreadStarts* current_;
+    ImportHook hook_;
+    std::vector<Started> started_;
+};
+
+ThreadStarts* ThreadStarts::current_ = nullptr;
+
+class OneWorkerPerRun : public BackupOnTheWorker {
+protected:
+    OneWorkerPerRun() : BackupOnTheWorker(3) {}
+
+    // The threads, other than the host's, that made calls; with `d`, only
+    // the calls that named a file in destination `d`'s folder of copies.
+    std::set<DWORD> WorkerThreads(int d = -1) const {
+        std::set<DWORD> threads;
+        const std::string inCopies = d < 0 ? std::string() : Copies(d) + "\\";
+        for (size_t n = 0; n < faults->Calls().size(); ++n) {
+            DWORD thread = faults->CallThreads()[n];
+            if (thread == GetCurrentThreadId()) continue;
+            for (const std::string& path : faults->Paths()[n])
+                if (path.rfind(inCopies, 0) == 0) threads.insert(thread);
+        }
+        return threads;
+    }
+};
+
+// Three destinations, the third one's folder missing or not: the run's
+// comparisons, the folder's creation (after the question, which the worker
+// waits through) and the three generations all run on one worker thread,
+// which ends when the run is over.
+TEST_F(OneWorkerPerRun, ARunWithoutASkipDoesAllItsStepsOnOneWorkerThatEndsWithTheRun) {
+    for (bool thirdMissing : {false, true}) {
+        SCOPED_TRACE(thirdMissing ? "the third folder missing" : "every folder there");
+        Prepare();
+        if (thirdMissing) RemoveTree(Destination(2));
+        ThreadStarts starts(loader.Module());
+        ASSERT_TRUE(starts.Installed());
+        Save();
+
+        std::vector<std::string> expected = SavesIntoFolders(1, 3);
+        if (thirdMissing)
+            expected.insert(expected.begin() + 3, BoxEvent(MB_ICONQUESTION, MB_YESNO, IDYES,
+                                                           CreateQuestionText(Copies(2))));
+        EXPECT_EQ(Events(), expected);
+        ASSERT_EQ(starts.Count(), 1u) << "a run without a Skip started more than one worker";
+        EXPECT_EQ(WorkerThreads(), std::set<DWORD>{starts.Id(0)});
+        for (int d = 0; d < 3; ++d)
+            EXPECT_EQ(WorkerThreads(d), std::set<DWORD>{starts.Id(0)}) << "destination " << d;
+        if (thirdMissing) {
+            int created = FirstCall("CreateDirectoryA", Copies(2));
+            ASSERT_NE(created, 0);
+            EXPECT_EQ(faults->CallThreads()[created - 1], starts.Id(0));
+        }
+        EXPECT_TRUE(starts.Ended(0, WorkerEndMs)) << "the worker outlived its run";
+    }
+}
+
+// The first destination's copy held and skipped: its worker, left in the
+// copy, ends on its own once the copy returns; the second and third
+// destinations share one fresh worker, which ends with the run.
+TEST_F(OneWorkerPerRun, ASkipLeavesItsWorkerBehindAndTheNextDestinationsShareAFreshOne) {
+    Prepare();
+    FolderContent before = ReadFolder(Copies(0));
+    ThreadStarts starts(loader.Module());
+    ASSERT_TRUE(starts.Installed());
+    Event release;
+    faults->HoldCopyPart(1, release.handle);
+    ProgressWatcher watcher([this] { return host.DisplayedDialogs(); });
+    bool pressed = false;
+    watcher.onTick = [&](HWND window) {
+        if (pressed || !faults->Holding()) return;
+        pressed = true;
+        PressSkip(window, SkipBy::Button);
+    };
+    Save();
+    ASSERT_TRUE(pressed) << "the window never showed while the copy was held";
+    ASSERT_EQ(starts.Count(), 2u) << "not one worker for the skipped step and one for the rest";
+    EXPECT_EQ(faults->HeldThread(), starts.Id(0));
+    EXPECT_TRUE(starts.Ended(1, WorkerEndMs)) << "the fresh worker outlived its run";
+    EXPECT_FALSE(starts.Ended(0, 0)) << "the skipped worker ended inside its held copy";
+    ASSERT_NO_FATAL_FAILURE(Release(release.handle));
+    faults->HoldCopyPart(0, nullptr);
+
+    EXPECT_EQ(Events(), (std::vector<std::string>{StatusEvent(BuiltIn(40016)),
+                                                  ErrorBoxEvent(CopyFailedText(GenerationZero(0), ERROR_CANCELLED)),
+                                                  StatusEvent(BackedUpText(1)), StatusEvent(BackedUpText(2)),
+                                                  StatusEvent(BuiltIn(40013))}));
+    EXPECT_EQ(WorkerThreads(), (std::set<DWORD>{starts.Id(0), starts.Id(1)}));
+    EXPECT_EQ(WorkerThreads(0), std::set<DWORD>{starts.Id(0)});
+    for (int d = 1; d < 3; ++d) EXPECT_EQ(WorkerThreads(d), std::set<DWORD>{starts.Id(1)}) << "destination " << d;
     EXPECT_EQ(ReadFolder(Copies(0)), before);
 }
 
