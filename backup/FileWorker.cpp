@@ -38,9 +38,6 @@ public:
         SetEvent(done_);
     }
 
-    // Whose reference the worker gives back as it ends.
-    HMODULE module = nullptr;
-
     HANDLE Done() const { return done_; }
     SkippableFiles& Files() { return files_; }
 
